@@ -1,0 +1,89 @@
+#pragma once
+// The one connection to a MySQL/MariaDB server, configured by a list of
+// name=value parameter texts:
+//   DriverID=MySQL, CharacterSet=cp1250, Server=, Port=, Database=,
+//   User_Name=, Password=
+// An empty port means 3306; a port that is not a number means the client
+// library's default.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <set>
+#include <vector>
+
+struct st_mysql;
+
+namespace harvoln {
+
+class Query;
+class StatementObserver;
+
+// The raw result of one statement, stored whole in client memory.
+struct StatementResult {
+    QStringList columnNames;
+    std::vector<int> columnTypes;  // the client library's column type codes
+    std::vector<unsigned> columnFlags;
+    std::vector<std::vector<std::unique_ptr<QByteArray>>> rows;  // null entry = NULL
+};
+
+class Connection {
+public:
+    explicit Connection(QString name);
+    ~Connection();  // closes, releases every query it still owns
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The component name, e.g. "Database1".
+    const QString& Name() const { return name_; }
+
+    QStringList& Params() { return params_; }
+    const QStringList& Params() const { return params_; }
+    // The value of "Name=value" in the parameter list ("" when absent).
+    QString ParamValue(const QString& name) const;
+
+    void Open();   // fails with EDatabaseError
+    void Close();  // closing a closed connection does nothing
+    bool Connected() const { return mysql_ != nullptr; }
+
+    // "BEGIN", "COMMIT", "ROLLBACK". InTransaction answers from our own
+    // record: set by StartTransaction, cleared by a successful Commit and by
+    // Rollback (also a failing one: the server drops the transaction of a
+    // dead connection) and by Close.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // Sends one statement text (already in cp1250). With wantRows the whole
+    // result is stored and returned. Fails with EDatabaseError.
+    std::unique_ptr<StatementResult> Execute(const QByteArray& statement, bool wantRows);
+
+    // A text as an SQL literal: cp1250, escaped for this connection, in
+    // single quotes. Works also on a closed connection.
+    QByteArray QuoteString(const QString& text) const;
+
+    // Statement observers (wait cursor, tests). Not owned.
+    void AddObserver(StatementObserver* observer);
+    void RemoveObserver(StatementObserver* observer);
+
+    // Ownership of queries (see Query).
+    void Adopt(Query* query);
+    void Release(Query* query);
+    std::size_t OwnedQueryCount() const { return owned_.size(); }
+
+    // The server's thread id of the open connection (0 when closed).
+    unsigned long ThreadId() const;
+
+private:
+    [[noreturn]] void RaiseError(const QString& context = QString()) const;
+
+    QString name_;
+    QStringList params_;
+    st_mysql* mysql_ = nullptr;
+    bool inTransaction_ = false;
+    std::vector<StatementObserver*> observers_;
+    std::set<Query*> owned_;
+};
+
+}  // namespace harvoln

@@ -1,0 +1,52 @@
+#pragma once
+// Failures of the data-access layer and of the program. Each carries a class
+// name, a message and a help context; the query helpers rewrite the message
+// of a failure in flight (help context -1 marks a rewritten one).
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace harvoln {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message, int helpContext = 0);
+    ~Exception() override = default;
+
+    // The name of the failure's class, as the rewritten messages show it.
+    virtual QString ClassName() const { return QStringLiteral("Exception"); }
+
+    const QString& Message() const { return message_; }
+    void SetMessage(QString message);
+    int HelpContext() const { return helpContext_; }
+    void SetHelpContext(int helpContext) { helpContext_ = helpContext; }
+
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+    int helpContext_;
+};
+
+// The silent abort: never rewritten, never shown.
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+    QString ClassName() const override { return QStringLiteral("EAbort"); }
+};
+
+// An error reported by the database server or by its client library.
+// Shown to the operator in the database error dialog.
+class EDatabaseError : public Exception {
+public:
+    EDatabaseError(QString message, unsigned errorCode);
+    QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
+    // The server's (or client library's) error number; 0 when there is none.
+    unsigned ErrorCode() const { return errorCode_; }
+
+private:
+    unsigned errorCode_;
+};
+
+}  // namespace harvoln

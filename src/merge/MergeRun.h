@@ -1,0 +1,17 @@
+#pragma once
+#include "merge/MergeView.h"
+
+namespace harvoln {
+
+// The merge run behind the merge button: set-up, one transaction with the
+// bulk copy, opening balances, contracts and numbering, then commit. On a
+// failure after the transaction began it logs the error line, rolls back,
+// enables the merge button and throws the failure on (its message rewritten
+// by the query helpers) for the window's failure display.
+void RunMerge(MergeView& view);
+
+// True while a run is in progress (the window consults it at the progress
+// points, where it handles events).
+bool MergeInProgress();
+
+}  // namespace harvoln

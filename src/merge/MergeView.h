@@ -1,0 +1,43 @@
+#pragma once
+// What the merge core needs of the window: the six fields, the log, the
+// merge button, the event pump and the error dialog. TForm1 implements it;
+// tests and the benchmark use their own.
+#include <QString>
+
+namespace harvoln {
+
+// The six connection fields, read at the moment of the set-up.
+struct ConnectionSettings {
+    QString server;    // LabeledEdit1
+    QString port;      // LabeledEdit2
+    QString source;    // LabeledEdit3
+    QString user;      // LabeledEdit4
+    QString password;  // LabeledEdit5
+    QString target;    // LabeledEdit6
+};
+
+class MergeView {
+public:
+    virtual ~MergeView() = default;
+
+    virtual ConnectionSettings Settings() const = 0;
+
+    // The log. Its whole text is a list of lines, each added line ending
+    // with a line break; "\r\n" inside a text is a line break.
+    virtual void LogClear() = 0;
+    // Adds a line: the text then ends with a line break.
+    virtual void LogAddLine(const QString& line) = 0;
+    // Appends to the end of the whole text (no line break of its own).
+    virtual void LogAppend(const QString& text) = 0;
+    virtual void LogRepaint() = 0;
+
+    // Lets the window handle the events waiting for it.
+    virtual void ProcessEvents() = 0;
+
+    virtual void SetMergeButtonEnabled(bool enabled) = 0;
+
+    // A message dialog of the error kind with one OK button.
+    virtual void ShowErrorDialog(const QString& text) = 0;
+};
+
+}  // namespace harvoln

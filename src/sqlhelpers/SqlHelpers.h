@@ -1,0 +1,44 @@
+#pragma once
+// The only road from the rest of the program to the database: one shared
+// connection and free routines over it. A statement that fails has its
+// message rewritten once (naming the routine, the failure's class, its former
+// message, the SQL text and every parameter), then goes on as the same
+// failure.
+#include "sqlhelpers/ArgList.h"
+#include "dataaccess/Connection.h"
+#include "dataaccess/Query.h"
+
+#include <QString>
+#include <memory>
+
+namespace harvoln {
+
+// The shared connection; empty until the connection set-up sets it.
+extern Connection* Database;
+
+// A released query object; dropping it releases the query.
+using QueryPtr = std::unique_ptr<Query>;
+
+QueryPtr MakeTempTQuery();
+QueryPtr MakeTempTQuery(const QString& sql);
+QueryPtr MakeTempTQuery(const QString& sql, const ArgList& Args);
+
+QueryPtr OpenQuery(const QString& sql);
+QueryPtr OpenQuery(const QString& sql, const ArgList& Args);
+
+void ExecQuery(const QString& sql, const ArgList& Args = {});
+QString GetAsString(const QString& sql, const ArgList& Args = {});
+std::int32_t GetAsInteger(const QString& sql, const ArgList& Args = {});
+bool QueryIsEmpty(const QString& sql, const ArgList& Args);
+
+void StartTransaction();
+bool InTransaction();
+void Commit();
+void Rollback();
+
+// Rewrites the failure being handled (std::current_exception()) once.
+// Call it only from inside a catch block; with no failure in flight, an
+// EAbort, or a failure already rewritten (help context -1) it does nothing.
+void UpgradeException(const QString& routine, const Query* query);
+
+}  // namespace harvoln
