@@ -24,6 +24,7 @@ struct StatementResult {
     QStringList columnNames;
     std::vector<int> columnTypes;  // the client library's column type codes
     std::vector<unsigned> columnFlags;
+    std::vector<unsigned> columnCharsets;  // character set numbers, 63 = binary
     std::vector<std::vector<std::unique_ptr<QByteArray>>> rows;  // null entry = NULL
 };
 
@@ -62,6 +63,9 @@ public:
     // A text as an SQL literal: cp1250, escaped for this connection, in
     // single quotes. Works also on a closed connection.
     QByteArray QuoteString(const QString& text) const;
+    // The same without a connection: escaped as the client library escapes
+    // for a single-byte code page with backslash escapes on.
+    static QByteArray QuoteStringOffline(const QString& text);
 
     // Statement observers (wait cursor, tests). Not owned.
     void AddObserver(StatementObserver* observer);
@@ -76,7 +80,7 @@ public:
     unsigned long ThreadId() const;
 
 private:
-    [[noreturn]] void RaiseError(const QString& context = QString()) const;
+    [[noreturn]] void RaiseError() const;
 
     QString name_;
     QStringList params_;

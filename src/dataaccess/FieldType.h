@@ -44,4 +44,8 @@ QString FieldTypeName(TFieldType type);
 // ftWideString, ftFixedWideChar).
 bool IsTextType(TFieldType type);
 
+// The data type of a result column from the client library's column type
+// code, its flags and its character set number (63 = binary).
+TFieldType FieldTypeOf(int columnType, unsigned flags, unsigned charsetNumber);
+
 }  // namespace harvoln

@@ -61,4 +61,9 @@ private:
     QVariant value_;
 };
 
+// "-12.3400": a currency value with its four decimals.
+QString CurrencyText(Currency value);
+// A floating value with a point and at most 16 significant digits.
+QString FloatText(double value);
+
 }  // namespace harvoln

@@ -78,6 +78,9 @@ public:
 
 private:
     explicit TVarRec(Kind kind) : kind_(kind) {}
+    // A record of the kind with one payload member set.
+    template <class T>
+    static TVarRec With(Kind kind, T TVarRec::*member, T value);
 
     Kind kind_;
     std::int32_t int_ = 0;

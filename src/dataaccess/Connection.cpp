@@ -1,0 +1,250 @@
+#include "Connection.h"
+
+#include "Cp1250.h"
+#include "Exceptions.h"
+#include "Query.h"
+#include "StatementObserver.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <mysql.h>
+
+namespace harvoln {
+namespace {
+
+constexpr unsigned kDefaultPort = 3306;
+constexpr unsigned kConnectTimeoutSeconds = 10;
+
+// Empty means 3306; a text that is no number means the client library's
+// default (0); a number that no port can have is refused rather than
+// wrapped around by the socket layer.
+unsigned PortFrom(const QString& text) {
+    const QString port = text.trimmed();
+    if (port.isEmpty())
+        return kDefaultPort;
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
+    if (!number.match(port).hasMatch())
+        return 0;
+    bool ok = false;
+    const qlonglong value = port.toLongLong(&ok);
+    if (!ok || value < 1 || value > 65535)
+        throw Exception(QStringLiteral("Nieprawidłowy numer portu: %1").arg(port));
+    return static_cast<unsigned>(value);
+}
+
+// Null for an empty value, so that the client library uses its default.
+const char* OrNull(const QByteArray& value) {
+    return value.isEmpty() ? nullptr : value.constData();
+}
+
+// Calls AfterStatement of every observer whose statement was announced,
+// also when the statement or a later observer failed.
+class ObserverScope {
+public:
+    ObserverScope(Connection& connection, std::vector<StatementObserver*> observers,
+                  const QByteArray& statement)
+        : connection_(connection), observers_(std::move(observers)) {
+        for (StatementObserver* observer : observers_) {
+            ++announced_;
+            observer->BeforeStatement(connection_, statement);
+        }
+    }
+    ~ObserverScope() {
+        for (std::size_t i = 0; i < announced_; ++i)
+            observers_[i]->AfterStatement(connection_);
+    }
+    ObserverScope(const ObserverScope&) = delete;
+    ObserverScope& operator=(const ObserverScope&) = delete;
+
+private:
+    Connection& connection_;
+    std::vector<StatementObserver*> observers_;
+    std::size_t announced_ = 0;
+};
+
+}  // namespace
+
+Connection::Connection(QString name) : name_(std::move(name)) {}
+
+Connection::~Connection() {
+    Close();
+    const std::set<Query*> owned = std::move(owned_);
+    owned_.clear();
+    for (Query* query : owned) {
+        query->DetachFromOwner();
+        delete query;
+    }
+}
+
+QString Connection::ParamValue(const QString& name) const {
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& param : params_)
+        if (param.startsWith(prefix, Qt::CaseInsensitive))
+            return param.mid(prefix.size());
+    return QString();
+}
+
+void Connection::Open() {
+    if (mysql_)
+        return;
+    const QString charset = ParamValue(QStringLiteral("CharacterSet")).trimmed();
+    // Every text is converted through cp1250 on our side, so the server must
+    // speak it too.
+    if (!charset.isEmpty() && charset.compare(QStringLiteral("cp1250"), Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("Nieobsługiwany zestaw znaków połączenia: %1").arg(charset));
+    const unsigned port = PortFrom(ParamValue(QStringLiteral("Port")));
+    const QByteArray host = ToCp1250(ParamValue(QStringLiteral("Server")));
+    const QByteArray database = ToCp1250(ParamValue(QStringLiteral("Database")));
+    const QByteArray user = ToCp1250(ParamValue(QStringLiteral("User_Name")));
+    const QByteArray password = ToCp1250(ParamValue(QStringLiteral("Password")));
+
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
+    // Never reconnect behind our back: a new session would have lost the
+    // transaction and the temporary tables.
+    my_bool reconnect = 0;
+    unsigned timeout = kConnectTimeoutSeconds;
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // No CLIENT_MULTI_STATEMENTS: one text is one statement.
+    if (!mysql_real_connect(mysql, OrNull(host), OrNull(user), password.constData(), OrNull(database),
+                            port, nullptr, 0)) {
+        const unsigned code = mysql_errno(mysql);
+        const QString text = FromCp1250(QByteArray(mysql_error(mysql)));
+        mysql_close(mysql);
+        throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(text), code);
+    }
+    mysql_ = mysql;
+    inTransaction_ = false;
+}
+
+void Connection::Close() {
+    if (mysql_)
+        mysql_close(mysql_);
+    mysql_ = nullptr;
+    inTransaction_ = false;
+}
+
+void Connection::StartTransaction() {
+    // A second BEGIN would silently commit the open transaction.
+    if (inTransaction_)
+        throw Exception(QStringLiteral("Transakcja jest już rozpoczęta"));
+    Execute(QByteArrayLiteral("BEGIN"), false);
+    inTransaction_ = true;
+}
+
+void Connection::Commit() {
+    Execute(QByteArrayLiteral("COMMIT"), false);
+    inTransaction_ = false;
+}
+
+void Connection::Rollback() {
+    inTransaction_ = false;
+    Execute(QByteArrayLiteral("ROLLBACK"), false);
+}
+
+std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows) {
+    if (!mysql_)
+        throw Exception(QStringLiteral("Brak połączenia z bazą danych %1").arg(name_));
+    ObserverScope scope(*this, observers_, statement);
+    if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+        RaiseError();
+
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(mysql_store_result(mysql_),
+                                                                    &mysql_free_result);
+    if (!stored && mysql_field_count(mysql_) != 0)
+        RaiseError();
+    // Further results (a procedure's status) are drained to keep the
+    // connection in step.
+    while (mysql_more_results(mysql_)) {
+        if (mysql_next_result(mysql_) > 0)
+            RaiseError();
+        if (MYSQL_RES* extra = mysql_store_result(mysql_))
+            mysql_free_result(extra);
+    }
+    if (!wantRows)
+        return nullptr;
+
+    auto result = std::make_unique<StatementResult>();
+    if (!stored)
+        return result;
+    const unsigned columns = mysql_num_fields(stored.get());
+    const MYSQL_FIELD* fields = mysql_fetch_fields(stored.get());
+    for (unsigned i = 0; i < columns; ++i) {
+        result->columnNames.append(FromCp1250(QByteArray(fields[i].name, fields[i].name_length)));
+        result->columnTypes.push_back(fields[i].type);
+        result->columnFlags.push_back(fields[i].flags);
+        result->columnCharsets.push_back(fields[i].charsetnr);
+    }
+    result->rows.reserve(mysql_num_rows(stored.get()));
+    while (MYSQL_ROW row = mysql_fetch_row(stored.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(stored.get());
+        std::vector<std::unique_ptr<QByteArray>> values;
+        values.reserve(columns);
+        for (unsigned i = 0; i < columns; ++i)
+            values.push_back(row[i] ? std::make_unique<QByteArray>(row[i], static_cast<qsizetype>(lengths[i]))
+                                    : nullptr);
+        result->rows.push_back(std::move(values));
+    }
+    return result;
+}
+
+QByteArray Connection::QuoteString(const QString& text) const {
+    if (!mysql_)
+        return QuoteStringOffline(text);
+    const QByteArray bytes = ToCp1250(text);
+    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long length = mysql_real_escape_string(mysql_, escaped.data(), bytes.constData(),
+                                                          static_cast<unsigned long>(bytes.size()));
+    escaped.truncate(static_cast<qsizetype>(length));
+    return '\'' + escaped + '\'';
+}
+
+QByteArray Connection::QuoteStringOffline(const QString& text) {
+    const QByteArray bytes = ToCp1250(text);
+    QByteArray escaped = "'";
+    for (const char c : bytes) {
+        switch (c) {
+        case '\0': escaped += "\\0"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\\': escaped += "\\\\"; break;
+        case '\'': escaped += "\\'"; break;
+        case '"': escaped += "\\\""; break;
+        case '\x1a': escaped += "\\Z"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped + '\'';
+}
+
+void Connection::AddObserver(StatementObserver* observer) {
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Connection::RemoveObserver(StatementObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void Connection::Adopt(Query* query) {
+    owned_.insert(query);
+}
+
+void Connection::Release(Query* query) {
+    owned_.erase(query);
+}
+
+unsigned long Connection::ThreadId() const {
+    return mysql_ ? mysql_thread_id(mysql_) : 0;
+}
+
+void Connection::RaiseError() const {
+    const unsigned code = mysql_errno(mysql_);
+    throw EDatabaseError(
+        QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(FromCp1250(QByteArray(mysql_error(mysql_)))), code);
+}
+
+}  // namespace harvoln

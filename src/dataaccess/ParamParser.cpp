@@ -1,0 +1,120 @@
+#include "ParamParser.h"
+
+namespace harvoln {
+namespace {
+
+bool IsNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$';
+}
+
+class Parser {
+public:
+    explicit Parser(const QString& sql) : sql_(sql) {}
+
+    ParsedSql Run() {
+        const qsizetype n = sql_.size();
+        while (pos_ < n) {
+            const QChar c = sql_[pos_];
+            if (c == u'\'' || c == u'"')
+                CopyQuoted(c, true);
+            else if (c == u'`')
+                CopyQuoted(c, false);
+            else if (c == u'-' && At(1) == u'-' && (pos_ + 2 >= n || At(2).isSpace()))
+                CopyUntil(QStringLiteral("\n"));
+            else if (c == u'/' && At(1) == u'*')
+                CopyUntil(QStringLiteral("*/"), 2);
+            else if (c == u':')
+                Colon();
+            else
+                Copy(1);
+        }
+        FlushText();
+        return std::move(result_);
+    }
+
+private:
+    QChar At(qsizetype offset) const {
+        const qsizetype i = pos_ + offset;
+        return i < sql_.size() ? sql_[i] : QChar();
+    }
+
+    void Copy(qsizetype count) {
+        text_ += sql_.mid(pos_, count);
+        pos_ += count;
+    }
+
+    // A quoted text or name, up to its closing quote; a doubled quote stays
+    // inside, and in texts so does a backslash with the character after it.
+    void CopyQuoted(QChar quote, bool backslashEscapes) {
+        qsizetype i = pos_ + 1;
+        while (i < sql_.size()) {
+            if (backslashEscapes && sql_[i] == u'\\') {
+                i += 2;
+            } else if (sql_[i] == quote) {
+                if (i + 1 < sql_.size() && sql_[i + 1] == quote)
+                    i += 2;
+                else {
+                    ++i;
+                    break;
+                }
+            } else {
+                ++i;
+            }
+        }
+        Copy(std::min(i, sql_.size()) - pos_);
+    }
+
+    // A comment, up to and including its end mark (or the end of the text).
+    void CopyUntil(const QString& end, qsizetype skip = 0) {
+        const qsizetype found = sql_.indexOf(end, pos_ + skip);
+        Copy(found < 0 ? sql_.size() - pos_ : found + end.size() - pos_);
+    }
+
+    void Colon() {
+        if (At(1) == u':') {  // "::" is one literal colon
+            text_ += u':';
+            pos_ += 2;
+            return;
+        }
+        const bool afterName = pos_ > 0 && IsNameChar(sql_[pos_ - 1]);
+        qsizetype end = pos_ + 1;
+        while (end < sql_.size() && IsNameChar(sql_[end]))
+            ++end;
+        if (afterName || end == pos_ + 1) {  // covers a blank, "=" or the end next
+            Copy(1);
+            return;
+        }
+        AddMarker(sql_.mid(pos_ + 1, end - pos_ - 1));
+        pos_ = end;
+    }
+
+    void AddMarker(const QString& name) {
+        FlushText();
+        qsizetype index = 0;
+        while (index < result_.paramNames.size()
+               && result_.paramNames[index].compare(name, Qt::CaseInsensitive) != 0)
+            ++index;
+        if (index == result_.paramNames.size())
+            result_.paramNames.append(name);
+        result_.pieces.push_back(SqlPiece{QString(), static_cast<int>(index)});
+    }
+
+    void FlushText() {
+        if (!text_.isEmpty())
+            result_.pieces.push_back(SqlPiece{std::move(text_), -1});
+        text_.clear();
+    }
+
+    const QString& sql_;
+    qsizetype pos_ = 0;
+    QString text_;
+    ParsedSql result_;
+};
+
+}  // namespace
+
+ParsedSql ParseSqlParams(const QString& sql) {
+    return Parser(sql).Run();
+}
+
+}  // namespace harvoln

@@ -1,0 +1,199 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "Cp1250.h"
+#include "Exceptions.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace harvoln {
+namespace {
+
+QByteArray Quoted(const QString& text, const Connection* connection) {
+    return connection ? connection->QuoteString(text) : Connection::QuoteStringOffline(text);
+}
+
+// The value of a parameter as an SQL literal. Texts are always quoted and
+// escaped: no value can change the statement around it.
+QByteArray Literal(const Param& param, const Connection* connection) {
+    if (param.DataType() == ftUnknown)
+        throw Exception(QStringLiteral("Parametr %1 nie ma określonego typu danych").arg(param.Name()));
+    const QVariant& value = param.Value();
+    if (value.isNull())
+        return QByteArrayLiteral("NULL");
+    if (param.DataType() == ftCurrency)
+        return CurrencyText(Currency{value.toLongLong()}).toLatin1();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString().toLatin1();
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            throw Exception(QStringLiteral("Parametr %1: wartość %2 nie jest liczbą skończoną")
+                                .arg(param.Name(), FloatText(number)));
+        return FloatText(number).toLatin1();
+    }
+    case QMetaType::QByteArray:
+        return "X'" + value.toByteArray().toHex() + "'";
+    case QMetaType::QString: {
+        // A decimal read from a field goes back as the same exact number.
+        static const QRegularExpression decimal(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+        const QString text = value.toString();
+        if ((param.DataType() == ftFMTBcd || param.DataType() == ftBCD) && decimal.match(text).hasMatch())
+            return text.toLatin1();
+        return Quoted(text, connection);
+    }
+    default:  // dates and times
+        return Quoted(param.AsString(), connection);
+    }
+}
+
+}  // namespace
+
+Query::Query(Connection* owner, Connection* connection) : owner_(owner), connection_(connection) {
+    if (owner_)
+        owner_->Adopt(this);
+}
+
+Query::~Query() {
+    if (owner_)
+        owner_->Release(this);
+}
+
+void Query::AddSQL(const QString& entry) {
+    sql_.append(entry);
+    RebuildParams();
+}
+
+void Query::ClearSQL() {
+    sql_.clear();
+    RebuildParams();
+}
+
+QString Query::SQLText() const {
+    QString text;
+    for (const QString& entry : sql_)
+        text += entry + QStringLiteral("\r\n");
+    return text;
+}
+
+void Query::RebuildParams() {
+    parsed_ = ParseSqlParams(SQLText());
+    std::vector<std::unique_ptr<Param>> params;
+    for (const QString& name : parsed_.paramNames) {
+        std::unique_ptr<Param> param;
+        for (auto& old : params_)
+            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0)
+                param = std::move(old);
+        params.push_back(param ? std::move(param) : std::make_unique<Param>(name));
+    }
+    params_ = std::move(params);
+}
+
+Param& Query::Params(int index) {
+    return const_cast<Param&>(std::as_const(*this).Params(index));
+}
+
+const Param& Query::Params(int index) const {
+    if (index < 0 || index >= ParamCount())
+        throw Exception(QStringLiteral("Indeks parametru %1 poza zakresem (parametrów: %2)")
+                            .arg(index)
+                            .arg(ParamCount()));
+    return *params_[static_cast<std::size_t>(index)];
+}
+
+Param* Query::FindParam(const QString& name) {
+    for (auto& param : params_)
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return param.get();
+    return nullptr;
+}
+
+QByteArray Query::StatementText() const {
+    QByteArray statement;
+    for (const SqlPiece& piece : parsed_.pieces)
+        statement += piece.paramIndex < 0
+                         ? ToCp1250(piece.text)
+                         : Literal(*params_[static_cast<std::size_t>(piece.paramIndex)], connection_);
+    return statement;
+}
+
+QByteArray Query::Run(bool wantRows) {
+    if (!connection_)
+        throw Exception(QStringLiteral("Zapytanie nie ma połączenia z bazą danych"));
+    Close();
+    const QByteArray statement = StatementText();
+    std::unique_ptr<StatementResult> result = connection_->Execute(statement, wantRows);
+    if (result) {
+        for (int column = 0; column < result->columnNames.size(); ++column)
+            fields_.push_back(std::make_unique<Field>(
+                this, column, result->columnNames[column],
+                FieldTypeOf(result->columnTypes[column], result->columnFlags[column],
+                            result->columnCharsets[column])));
+        rows_ = std::move(result->rows);
+        active_ = true;
+    }
+    return statement;
+}
+
+void Query::Open() {
+    Run(true);
+}
+
+void Query::ExecSQL() {
+    Run(false);
+}
+
+void Query::Close() {
+    active_ = false;
+    fields_.clear();
+    rows_.clear();
+    row_ = 0;
+}
+
+bool Query::IsEmpty() const {
+    return rows_.empty();
+}
+
+bool Query::Eof() const {
+    return static_cast<std::size_t>(row_) >= rows_.size();
+}
+
+void Query::First() {
+    row_ = 0;
+}
+
+void Query::Next() {
+    if (!Eof())
+        ++row_;
+}
+
+int Query::RecordCount() const {
+    return static_cast<int>(rows_.size());
+}
+
+Field& Query::Fields(int index) {
+    if (index < 0 || index >= FieldCount())
+        throw Exception(QStringLiteral("Indeks pola %1 poza zakresem (pól: %2)").arg(index).arg(FieldCount()));
+    return *fields_[static_cast<std::size_t>(index)];
+}
+
+Field& Query::FieldByName(const QString& name) {
+    for (auto& field : fields_)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return *field;
+    throw Exception(QStringLiteral("Brak pola %1").arg(name));
+}
+
+const QByteArray* Query::RawValue(int column) const {
+    if (!active_ || Eof() || column < 0 || column >= FieldCount())
+        return nullptr;
+    return rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column)].get();
+}
+
+}  // namespace harvoln

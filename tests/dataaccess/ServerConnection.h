@@ -1,0 +1,37 @@
+#pragma once
+// Our own connection to the private test server, configured the way the
+// program configures it. Use inside a DatabaseTest, whose SetUp already
+// fails with "test server unreachable" when there is no server.
+#include "dataaccess/Connection.h"
+#include "support/TestSupport.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+
+namespace harvoln::test {
+
+inline QStringList ServerParams(const std::string& database, const std::string& password) {
+    const RawDb::Options server = ServerOptions();
+    return {QStringLiteral("DriverID=MySQL"),
+            QStringLiteral("CharacterSet=cp1250"),
+            QStringLiteral("Server=") + QString::fromStdString(server.host),
+            QStringLiteral("Port=") + QString::number(server.port),
+            QStringLiteral("Database=") + QString::fromStdString(database),
+            QStringLiteral("User_Name=") + QString::fromStdString(server.user),
+            QStringLiteral("Password=") + QString::fromStdString(password)};
+}
+
+inline QStringList ServerParams(const std::string& database) {
+    return ServerParams(database, ServerOptions().password);
+}
+
+inline std::unique_ptr<Connection> OpenConnection(const std::string& database,
+                                                  const QString& name = QStringLiteral("Database1")) {
+    auto connection = std::make_unique<Connection>(name);
+    connection->Params() = ServerParams(database);
+    connection->Open();
+    return connection;
+}
+
+}  // namespace harvoln::test
