@@ -15,10 +15,11 @@ namespace {
 constexpr unsigned kDefaultPort = 3306;
 constexpr unsigned kConnectTimeoutSeconds = 10;
 
-// Empty means 3306; a text that is no number means the client library's
-// default (0); a number that no port can have is refused rather than
-// wrapped around by the socket layer.
-unsigned PortFrom(const QString& text) {
+}  // namespace
+
+// A number that no port can have is refused rather than wrapped around by
+// the socket layer.
+unsigned PortFromParam(const QString& text) {
     const QString port = text.trimmed();
     if (port.isEmpty())
         return kDefaultPort;
@@ -32,6 +33,8 @@ unsigned PortFrom(const QString& text) {
     return static_cast<unsigned>(value);
 }
 
+namespace {
+
 // Null for an empty value, so that the client library uses its default.
 const char* OrNull(const QByteArray& value) {
     return value.isEmpty() ? nullptr : value.constData();
@@ -41,9 +44,11 @@ const char* OrNull(const QByteArray& value) {
 // also when the statement or a later observer failed.
 class ObserverScope {
 public:
-    ObserverScope(Connection& connection, std::vector<StatementObserver*> observers,
-                  const QByteArray& statement)
-        : connection_(connection), observers_(std::move(observers)) {
+    ObserverScope(Connection& connection, std::vector<StatementObserver*> observers)
+        : connection_(connection), observers_(std::move(observers)) {}
+    // Not in the constructor: when an observer throws, the destructor must
+    // still run.
+    void Announce(const QByteArray& statement) {
         for (StatementObserver* observer : observers_) {
             ++announced_;
             observer->BeforeStatement(connection_, statement);
@@ -92,7 +97,7 @@ void Connection::Open() {
     // speak it too.
     if (!charset.isEmpty() && charset.compare(QStringLiteral("cp1250"), Qt::CaseInsensitive) != 0)
         throw Exception(QStringLiteral("Nieobsługiwany zestaw znaków połączenia: %1").arg(charset));
-    const unsigned port = PortFrom(ParamValue(QStringLiteral("Port")));
+    const unsigned port = PortFromParam(ParamValue(QStringLiteral("Port")));
     const QByteArray host = ToCp1250(ParamValue(QStringLiteral("Server")));
     const QByteArray database = ToCp1250(ParamValue(QStringLiteral("Database")));
     const QByteArray user = ToCp1250(ParamValue(QStringLiteral("User_Name")));
@@ -148,7 +153,8 @@ void Connection::Rollback() {
 std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows) {
     if (!mysql_)
         throw Exception(QStringLiteral("Brak połączenia z bazą danych %1").arg(name_));
-    ObserverScope scope(*this, observers_, statement);
+    ObserverScope scope(*this, observers_);
+    scope.Announce(statement);
     if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
         RaiseError();
 

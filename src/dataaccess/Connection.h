@@ -28,6 +28,11 @@ struct StatementResult {
     std::vector<std::vector<std::unique_ptr<QByteArray>>> rows;  // null entry = NULL
 };
 
+// The port to connect to from the text of "Port=": empty means 3306, a
+// text that is not a number 0 (the client library's default). A number no
+// port can have fails with Exception.
+unsigned PortFromParam(const QString& text);
+
 class Connection {
 public:
     explicit Connection(QString name);

@@ -1,0 +1,150 @@
+#include "ServerConnection.h"
+#include "dataaccess/Exceptions.h"
+#include "dataaccess/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace harvoln {
+namespace {
+
+class QueryTest : public test::DatabaseTest {
+protected:
+    void SetUp() override {
+        test::DatabaseTest::SetUp();
+        database_ = NewEmptyDatabase("hv_query");
+        connection_ = test::OpenConnection(database_);
+    }
+
+    std::unique_ptr<Query> Run(const QString& sql, bool open = true) {
+        auto query = std::make_unique<Query>(nullptr, connection_.get());
+        query->AddSQL(sql);
+        open ? query->Open() : query->ExecSQL();
+        return query;
+    }
+
+    std::string database_;
+    std::unique_ptr<Connection> connection_;
+};
+
+TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun) {
+    db().exec("CREATE TABLE " + Name(database_) + ".t (id INT); INSERT INTO " + Name(database_)
+              + ".t VALUES (1),(2),(3)");
+    auto rows = Run(QStringLiteral("SELECT id FROM t ORDER BY id"));
+    EXPECT_EQ(rows->RecordCount(), 3);
+    std::vector<int> read;
+    for (; !rows->Eof(); rows->Next()) {
+        read.push_back(rows->Fields(0).AsInteger());
+        Run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(read.back() + 10), false);
+    }
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + Name(database_) + ".t"), 6);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("ID")).FieldName(), QStringLiteral("id"));
+    EXPECT_THROW(rows->FieldByName(QStringLiteral("brak")), Exception);
+}
+
+TEST_F(QueryTest, StatementWithoutRowsOpensEmpty) {
+    auto query = Run(QStringLiteral("SELECT 1 FROM DUAL WHERE 1 = 0"));
+    EXPECT_TRUE(query->Active());
+    EXPECT_TRUE(query->IsEmpty());
+    EXPECT_TRUE(query->Eof());
+    EXPECT_EQ(query->Fields(0).AsString(), QString());
+}
+
+// Each column type: its data type, text, integer reading (nullopt: fails).
+TEST_F(QueryTest, FieldsReadByColumnType) {
+    db().exec("CREATE TABLE " + Name(database_)
+              + ".v (i INT, u INT UNSIGNED, b BIGINT, d DECIMAL(10,3), f DOUBLE, s VARCHAR(10), c CHAR(3),"
+                " dt DATE, ts DATETIME, bl BLOB, tx TEXT) CHARACTER SET utf8mb4");
+    db().exec("INSERT INTO " + Name(database_)
+              + ".v VALUES (-7, 4294967295, 9000000000, 12.000, 4, '12', '', '2024-02-29',"
+                " '2024-02-29 13:45:01', 'ab', 'zł'),"
+                " (NULL, NULL, NULL, 12.5, 2.5, ' x', NULL, NULL, NULL, NULL, NULL)");
+    struct Case {
+        const char* column;
+        int row;
+        TFieldType type;
+        const char* text;
+        std::optional<int> integer;
+    };
+    const std::vector<Case> cases = {
+        {"i", 0, ftInteger, "-7", -7},
+        {"i", 1, ftInteger, "", 0},
+        {"u", 0, ftLongWord, "4294967295", std::nullopt},
+        {"u", 1, ftLongWord, "", 0},
+        {"b", 0, ftLargeint, "9000000000", std::nullopt},
+        {"d", 0, ftFMTBcd, "12.000", 12},
+        {"d", 1, ftFMTBcd, "12.500", std::nullopt},
+        {"f", 0, ftFloat, "4", 4},
+        {"f", 1, ftFloat, "2.5", std::nullopt},
+        {"s", 0, ftString, "12", 12},
+        {"s", 1, ftString, " x", std::nullopt},
+        {"c", 0, ftString, "", std::nullopt},
+        {"c", 1, ftString, "", std::nullopt},  // a NULL text is no number either
+        {"dt", 0, ftDate, "2024-02-29", std::nullopt},
+        {"dt", 1, ftDate, "", 0},
+        {"ts", 0, ftDateTime, "2024-02-29 13:45:01", std::nullopt},
+        {"bl", 0, ftBlob, "ab", std::nullopt},
+        {"tx", 0, ftMemo, "zł", std::nullopt},
+        {"tx", 1, ftMemo, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " row " + std::to_string(c.row));
+        auto query = Run(QStringLiteral("SELECT %1 FROM v ORDER BY i IS NULL").arg(QString::fromUtf8(c.column)));
+        for (int i = 0; i < c.row; ++i)
+            query->Next();
+        Field& field = query->Fields(0);
+        EXPECT_EQ(field.DataType(), c.type) << FieldTypeName(field.DataType()).toStdString();
+        EXPECT_EQ(field.AsString(), QString::fromUtf8(c.text));
+        if (c.integer)
+            EXPECT_EQ(field.AsInteger(), *c.integer);
+        else
+            EXPECT_THROW(field.AsInteger(), Exception);
+    }
+}
+
+// Polish letters, quotes, a backslash, a colon and a semicolon travel as a
+// parameter into tables of two character sets and come back unchanged; a
+// value can never end the statement.
+TEST_F(QueryTest, TextsRoundTripThroughCp1250IntoUtf8AndLatin2) {
+    const QString texts[] = {
+        QStringLiteral("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ"),
+        QStringLiteral("O'Brien \\ \"x\" : ; -- /* :p"),
+        QStringLiteral("x'); DROP TABLE t; -- "),
+        QStringLiteral("a\\'; DELETE FROM t; #"),
+    };
+    for (const char* charset : {"utf8mb4", "latin2"}) {
+        SCOPED_TRACE(charset);
+        db().exec("DROP TABLE IF EXISTS " + Name(database_) + ".t");
+        db().exec("CREATE TABLE " + Name(database_) + ".t (n INT, s VARCHAR(100)) CHARACTER SET " + charset);
+        int n = 0;
+        for (const QString& text : texts) {
+            Query insert(nullptr, connection_.get());
+            insert.AddSQL(QStringLiteral("INSERT INTO t (n, s) VALUES (:n, :s)"));
+            insert.Params(0).SetAsInteger(++n);
+            insert.Params(1).SetAsString(text);
+            insert.ExecSQL();
+        }
+        ASSERT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + Name(database_) + ".t"), n);
+        n = 0;
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            ++n;
+            // As the server stored it, read over a utf8mb4 connection.
+            EXPECT_EQ(db().scalar("SELECT s FROM " + Name(database_) + ".t WHERE n = " + std::to_string(n)),
+                      text.toStdString());
+            Query select(nullptr, connection_.get());
+            select.AddSQL(QStringLiteral("SELECT n FROM t WHERE s = :s"));
+            select.Params(0).SetAsString(text);
+            select.Open();
+            ASSERT_EQ(select.RecordCount(), 1);
+            EXPECT_EQ(select.Fields(0).AsInteger(), n);
+            auto back = Run(QStringLiteral("SELECT s FROM t WHERE n = %1").arg(n));
+            EXPECT_EQ(back->Fields(0).AsString(), text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace harvoln
