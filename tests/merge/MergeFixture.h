@@ -1,0 +1,71 @@
+#pragma once
+// A source and a target billing database of their own for every test, the
+// connection the merge works with, and a headless window.
+#include "billing/RawDb.h"
+#include "support/TestSupport.h"
+#include "dataaccess/Connection.h"
+#include "merge/TextLogView.h"
+
+#include <QDate>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harvoln::mergetest {
+
+// Rows as texts, NULL as "NULL": easy to write down and to print.
+using Rows = std::vector<std::vector<std::string>>;
+
+// Dates as the server shows a DATE column.
+std::string DateText(const QDate& date);
+
+// "120.50" -> 12050; amounts are compared in cents, so the expectations do
+// not go through floating arithmetic.
+long long Cents(const std::string& amount);
+std::string Amount(long long cents);
+
+class MergeTest : public test::DatabaseTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // `db`.table
+    std::string Src(const std::string& table) const;
+    std::string Tgt(const std::string& table) const;
+
+    void Exec(const std::string& sql);
+    Rows Query(const std::string& sql);
+    long long Int(const std::string& sql);
+
+    // A customer with name and address fields that tell it apart.
+    void AddCustomer(const std::string& database, int index, int number, const std::string& saldo = "0",
+                     const std::string& zalegle = "0");
+
+    // Points the run at another target name (the databases are the
+    // fixture's to drop either way).
+    void SetTargetName(const std::string& name);
+
+    // Runs the merge; the failure it threw, or null.
+    std::exception_ptr Run();
+    // Runs the merge and fails the test when it throws.
+    void RunOk();
+
+    // The message of a failure (harvoln or standard).
+    static std::string MessageOf(const std::exception_ptr& failure);
+
+    std::map<std::string, std::string> Checksums(const std::string& database);
+
+    std::string source_;
+    std::string target_;
+    std::vector<std::string> extraDatabases_;  // also dropped at the end
+    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<TextLogView> view_;
+};
+
+}  // namespace harvoln::mergetest

@@ -1,0 +1,111 @@
+// Each copied customer's balances become payment requests with one position
+// each (overdue debt, debt not yet due) or a payment (credit).
+#include "MergeFixture.h"
+
+#include <optional>
+
+namespace harvoln::mergetest {
+namespace {
+
+enum class Day { Yesterday, Today, In21Days };
+
+struct Request {
+    Day issued;
+    Day due;
+    const char* amount;
+};
+
+struct BalanceCase {
+    const char* zalegle;  // z, overdue balance
+    const char* saldo;    // s, balance; negative: the customer owes
+    std::vector<Request> requests;
+    std::optional<const char*> payment;
+};
+
+// One customer per case, in this order (keys 1, 2, ...).
+const std::vector<BalanceCase> kCases = {
+    {"120.50", "-300.00", {{Day::Yesterday, Day::Yesterday, "120.50"}, {Day::Today, Day::In21Days, "179.50"}}, {}},
+    {"0.00", "-80.00", {{Day::Today, Day::In21Days, "80.00"}}, {}},
+    {"50.00", "-50.00", {{Day::Yesterday, Day::Yesterday, "50.00"}}, {}},  // |s| not above z
+    {"0.00", "25.00", {}, "25.00"},
+    {"0.00", "0.00", {}, {}},
+    {"30.00", "-10.00", {{Day::Yesterday, Day::Yesterday, "30.00"}}, {}},  // overdue above the debt
+    {"15.00", "5.00", {{Day::Yesterday, Day::Yesterday, "15.00"}}, {}},    // overdue excludes the payment
+    {"0.10", "-0.30", {{Day::Yesterday, Day::Yesterday, "0.10"}, {Day::Today, Day::In21Days, "0.20"}}, {}},
+};
+
+const std::string kText = "Bilans otwarcia z połączenia baz";
+
+class OpeningBalanceTest : public MergeTest {};
+
+TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
+{
+    for (std::size_t i = 0; i < kCases.size(); ++i)
+        AddCustomer(source_, static_cast<int>(i + 1), 100 + static_cast<int>(i), kCases[i].saldo,
+                    kCases[i].zalegle);
+    const QDate today = QDate::currentDate();
+    const auto dayText = [&today](Day day) {
+        switch (day) {
+        case Day::Yesterday: return DateText(today.addDays(-1));
+        case Day::Today: return DateText(today);
+        case Day::In21Days: return DateText(today.addDays(21));
+        }
+        return std::string();
+    };
+
+    RunOk();
+
+    std::size_t requestCount = 0;
+    for (std::size_t i = 0; i < kCases.size(); ++i) {
+        const BalanceCase& c = kCases[i];
+        SCOPED_TRACE(std::string("z = ") + c.zalegle + ", s = " + c.saldo);
+        const std::string idx = std::to_string(i + 1);
+
+        Rows requests;
+        Rows positions;
+        for (const Request& r : c.requests) {
+            requests.push_back({dayText(r.issued), dayText(r.due), kText, "0", "przelew", "0.00", r.amount, "0.00",
+                                r.amount, r.amount});
+            positions.push_back({kText, "1.00", "szt.", "BO", r.amount, r.amount});
+        }
+        requestCount += requests.size();
+        EXPECT_EQ(Query("select PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, PZ_FORMAPLATNOSCI, "
+                        "PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA, "
+                        "PZ_SUMABRUTTO from " + Tgt("Pz") + " where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
+                  requests);
+        EXPECT_EQ(Query("select PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, PZP_WARTOSCBRUTTO, "
+                        "PZP_CENABRUTTO from " + Tgt("PzPozycje") + " join " + Tgt("Pz")
+                        + " on PZP_INDEXPZ = PZ_INDEX where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
+                  positions);
+
+        Rows payments;
+        if (c.payment)
+            payments.push_back({DateText(today), DateText(today), kText, "0", "przelew", *c.payment, *c.payment});
+        EXPECT_EQ(Query("select O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
+                        "O_KWOTADOROZLICZENIA from " + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
+                  payments);
+    }
+    // One position per request, none elsewhere.
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Pz")), static_cast<long long>(requestCount));
+    EXPECT_EQ(Int("select count(*) from " + Tgt("PzPozycje")), static_cast<long long>(requestCount));
+}
+
+TEST_F(OpeningBalanceTest, NoCopiedCustomersWriteNoDocuments)
+{
+    Exec("insert into " + Src("Umowy") + " (UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA) values (1, 99, '2020-01-01')");
+    AddCustomer(target_, 1, 1, "-40.00", "40.00");
+    const auto before = Checksums(target_);
+
+    RunOk();
+
+    // Only the merge group is new.
+    auto after = Checksums(target_);
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Grupy")), 1);
+    after.erase("Grupy");
+    auto expected = before;
+    expected.erase("Grupy");
+    EXPECT_EQ(after, expected);
+}
+
+}  // namespace
+}  // namespace harvoln::mergetest
