@@ -63,6 +63,8 @@ class ConnectionTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
         test::DatabaseTest::SetUp();
+        if (HasFatalFailure())  // no server: already failed, saying so
+            return;
         database_ = NewEmptyDatabase("hv_conn");
         db().exec("CREATE TABLE " + Name(database_) + ".t (id INT) ENGINE=InnoDB");
     }

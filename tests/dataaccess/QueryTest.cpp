@@ -13,6 +13,8 @@ class QueryTest : public test::DatabaseTest {
 protected:
     void SetUp() override {
         test::DatabaseTest::SetUp();
+        if (HasFatalFailure())  // no server: already failed, saying so
+            return;
         database_ = NewEmptyDatabase("hv_query");
         connection_ = test::OpenConnection(database_);
     }
