@@ -58,56 +58,41 @@ void Param::SetAsVariant(const QVariant& value) {
         Clear();
         return;
     }
+    const auto store = [this](QVariant stored, TFieldType type) {
+        value_ = std::move(stored);
+        dataType_ = type;
+    };
     switch (value.typeId()) {
     case QMetaType::Bool:
-        SetAsBoolean(value.toBool());
-        return;
+        return SetAsBoolean(value.toBool());
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::SChar:
     case QMetaType::UChar:
     case QMetaType::Char:
-        SetAsInteger(value.toInt());
-        return;
+        return SetAsInteger(value.toInt());
     case QMetaType::UInt:
-        value_ = QVariant::fromValue<qint64>(value.toUInt());
-        dataType_ = ftLongWord;
-        return;
+        return store(QVariant::fromValue<qint64>(value.toUInt()), ftLongWord);
     case QMetaType::LongLong:
     case QMetaType::Long:
-        value_ = QVariant::fromValue<qint64>(value.toLongLong());
-        dataType_ = ftLargeint;
-        return;
+        return store(QVariant::fromValue<qint64>(value.toLongLong()), ftLargeint);
     case QMetaType::ULongLong:
     case QMetaType::ULong:
-        value_ = QVariant::fromValue<quint64>(value.toULongLong());
-        dataType_ = ftLargeint;
-        return;
+        return store(QVariant::fromValue<quint64>(value.toULongLong()), ftLargeint);
     case QMetaType::Double:
     case QMetaType::Float:
-        SetAsFloat(value.toDouble());
-        return;
+        return SetAsFloat(value.toDouble());
     case QMetaType::QString:
-        value_ = value;
-        dataType_ = ftWideString;
-        return;
+        return store(value, ftWideString);
     case QMetaType::QByteArray:
-        value_ = value;
-        dataType_ = ftBlob;
-        return;
+        return store(value, ftBlob);
     case QMetaType::QDate:
-        value_ = value;
-        dataType_ = ftDate;
-        return;
+        return store(value, ftDate);
     case QMetaType::QTime:
-        value_ = value;
-        dataType_ = ftTime;
-        return;
+        return store(value, ftTime);
     case QMetaType::QDateTime:
-        value_ = value;
-        dataType_ = ftDateTime;
-        return;
+        return store(value, ftDateTime);
     default:
         throw Exception(QStringLiteral("Parametr %1: nieobsługiwany typ wartości (%2)")
                             .arg(name_, QString::fromLatin1(value.typeName())));

@@ -12,7 +12,6 @@
 namespace harvoln {
 namespace {
 
-using test::OpenConnection;
 using test::ServerParams;
 
 TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails) {
@@ -59,19 +58,15 @@ TEST(ConnectionOwnership, StatementWithoutConnectionFails) {
     EXPECT_THROW(onClosed.ExecSQL(), Exception);
 }
 
-class ConnectionTest : public test::DatabaseTest {
+class ConnectionTest : public test::ConnectedTest {
 protected:
     void SetUp() override {
-        test::DatabaseTest::SetUp();
-        if (HasFatalFailure())  // no server: already failed, saying so
-            return;
-        database_ = NewEmptyDatabase("hv_conn");
-        db().exec("CREATE TABLE " + Name(database_) + ".t (id INT) ENGINE=InnoDB");
+        test::ConnectedTest::SetUp();
+        if (!HasFatalFailure())
+            db().exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
     }
 
-    std::int64_t Rows() { return db().scalarInt("SELECT COUNT(*) FROM " + Name(database_) + ".t"); }
-
-    std::string database_;
+    std::int64_t Rows() { return db().scalarInt("SELECT COUNT(*) FROM " + Table("t")); }
 };
 
 // Fails the statements whose text is `failOn`; records what it sees.
@@ -90,7 +85,7 @@ public:
 };
 
 TEST_F(ConnectionTest, OpensClosesAndReopens) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     EXPECT_TRUE(connection->Connected());
     EXPECT_NE(connection->ThreadId(), 0u);
     // The default database is the one of the parameter list.
@@ -144,7 +139,7 @@ TEST_F(ConnectionTest, BadPortOrCharacterSetFailsBeforeConnecting) {
 }
 
 TEST_F(ConnectionTest, ServerErrorKeepsItsNumberAndText) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     try {
         connection->Execute("SELECT * FROM brak_tabeli", true);
         ADD_FAILURE() << "no failure";
@@ -157,7 +152,7 @@ TEST_F(ConnectionTest, ServerErrorKeepsItsNumberAndText) {
 }
 
 TEST_F(ConnectionTest, OneTextIsOneStatement) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     EXPECT_THROW(connection->Execute("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)", false), EDatabaseError);
     EXPECT_EQ(Rows(), 0);
     // A result nobody asked for is consumed: the connection stays in step.
@@ -166,7 +161,7 @@ TEST_F(ConnectionTest, OneTextIsOneStatement) {
 }
 
 TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     EXPECT_FALSE(connection->InTransaction());
     connection->StartTransaction();
     EXPECT_TRUE(connection->InTransaction());
@@ -184,7 +179,7 @@ TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot) {
 }
 
 TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     Recorder recorder;
     connection->AddObserver(&recorder);
 
@@ -219,7 +214,7 @@ TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
 }
 
 TEST_F(ConnectionTest, KilledConnectionIsNotReopenedBehindOurBack) {
-    auto connection = OpenConnection(database_);
+    auto& connection = connection_;
     connection->StartTransaction();
     connection->Execute("INSERT INTO t VALUES (1)", false);
     db().exec("KILL " + std::to_string(connection->ThreadId()));

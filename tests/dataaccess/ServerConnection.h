@@ -34,4 +34,23 @@ inline std::unique_ptr<Connection> OpenConnection(const std::string& database,
     return connection;
 }
 
+// A DatabaseTest with an empty database of its own and our connection to it
+// (the connection's default database).
+class ConnectedTest : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        if (HasFatalFailure())  // no server: already failed, saying so
+            return;
+        database_ = NewEmptyDatabase("hv_da");
+        connection_ = OpenConnection(database_);
+    }
+
+    // A table of that database, for the direct connection db().
+    std::string Table(const std::string& table) const { return Name(database_) + "." + table; }
+
+    std::string database_;
+    std::unique_ptr<Connection> connection_;
+};
+
 }  // namespace harvoln::test

@@ -6,26 +6,16 @@
 
 namespace harvoln::test {
 
-class HelpersTest : public DatabaseTest {
+class HelpersTest : public ConnectedTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure())  // no server: already failed, saying so
-            return;
-        database_ = NewEmptyDatabase("hv_help");
-        connection_ = OpenConnection(database_);
+        ConnectedTest::SetUp();
         Database = connection_.get();
     }
     void TearDown() override {
         Database = nullptr;
-        connection_.reset();
-        DatabaseTest::TearDown();
+        ConnectedTest::TearDown();
     }
-
-    std::string Table(const std::string& table) const { return Name(database_) + "." + table; }
-
-    std::string database_;
-    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace harvoln::test
