@@ -1,0 +1,645 @@
+#include "billing/Generator.h"
+
+#include "billing/RawDb.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace harvoln::billing {
+
+namespace {
+
+// splitmix64: the same sequence on every platform and library.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    // 0..n-1 (n > 0).
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    // a..b inclusive.
+    int between(int a, int b) { return a + below(b - a + 1); }
+    template <std::size_t N>
+    const char* pick(const std::array<const char*, N>& list) {
+        return list[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// Keys ascending from a start, now and then skipping 1..4 values.
+class KeySequence {
+public:
+    KeySequence(int first, bool gaps, Rng& rng) : next_(first), gaps_(gaps), rng_(rng) {}
+    int take() {
+        const int key = next_;
+        next_ += 1;
+        if (gaps_ && rng_.below(8) == 0) {
+            next_ += rng_.between(1, 4);
+        }
+        return key;
+    }
+
+private:
+    int next_;
+    bool gaps_;
+    Rng& rng_;
+};
+
+// Days since 1970-01-01 <-> civil date (H. Hinnant's algorithms).
+int DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    int year;
+    int month;
+    int day;
+};
+
+Civil CivilFromDays(int z) {
+    z += 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int y = yoe + era * 400;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp + (mp < 10 ? 3 : -9);
+    return {y + (m <= 2), m, d};
+}
+
+int ParseDate(const std::string& text) {
+    int y = 0;
+    int m = 0;
+    int d = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 || d > 31) {
+        throw std::runtime_error("GeneratorOptions: not a YYYY-MM-DD date: '" + text + "'");
+    }
+    return DaysFromCivil(y, m, d);
+}
+
+std::string DateText(int days) {
+    const Civil c = CivilFromDays(days);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
+    return buffer;
+}
+
+std::string MoneyText(long long cents) {
+    const bool negative = cents < 0;
+    const long long magnitude = negative ? -cents : cents;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", negative ? "-" : "", magnitude / 100, magnitude % 100);
+    return buffer;
+}
+
+// One row of values for a multi-row INSERT.
+class Values {
+public:
+    explicit Values(const RawDb& db) : db_(db) {}
+    Values& integer(long long value) { return add(std::to_string(value)); }
+    Values& money(long long cents) { return add(MoneyText(cents)); }
+    Values& date(int days) { return add("'" + DateText(days) + "'"); }
+    Values& text(const std::string& value) { return add(db_.quote(value)); }
+    Values& null() { return add("NULL"); }
+    std::string str() const { return "(" + text_ + ")"; }
+
+private:
+    Values& add(const std::string& value) {
+        if (!text_.empty()) {
+            text_ += ',';
+        }
+        text_ += value;
+        return *this;
+    }
+    const RawDb& db_;
+    std::string text_;
+};
+
+// Collects rows and sends them as multi-row INSERTs.
+class BulkInsert {
+public:
+    BulkInsert(RawDb& db, const std::string& database, const std::string& table, const std::string& columns)
+        : db_(db),
+          head_("INSERT INTO " + RawDb::quoteName(database) + "." + RawDb::quoteName(table) + " (" + columns +
+                ") VALUES ") {}
+    ~BulkInsert() = default;
+    void add(const Values& values) {
+        buffer_ += buffer_.empty() ? head_ : ",";
+        buffer_ += values.str();
+        ++count_;
+        if (++pending_ >= 2000 || buffer_.size() > 1'000'000) {
+            flush();
+        }
+    }
+    void flush() {
+        if (pending_ > 0) {
+            db_.exec(buffer_);
+        }
+        buffer_.clear();
+        pending_ = 0;
+    }
+    int count() const { return count_; }
+
+private:
+    RawDb& db_;
+    std::string head_;
+    std::string buffer_;
+    int pending_ = 0;
+    int count_ = 0;
+};
+
+int CountPerCustomer(Rng& rng, double average) {
+    const int most = static_cast<int>(std::lround(2.0 * average));
+    return most <= 0 ? 0 : rng.below(most + 1);
+}
+
+// Lists: only characters that latin2 and cp1250 both hold.
+const std::array<const char*, 20> kMaleFirstNames = {
+    "Jan",      "Piotr", "Krzysztof", "Andrzej",    "Tomasz",  "Paweł",    "Michał",
+    "Łukasz",   "Józef", "Grzegorz",  "Stanisław",  "Wojciech", "Mikołaj", "Błażej",
+    "Przemysław", "Zdzisław", "Jędrzej", "Bolesław", "Mieczysław", "Zbigniew"};
+const std::array<const char*, 20> kFemaleFirstNames = {
+    "Anna",   "Małgorzata", "Agnieszka", "Barbara", "Ewa",    "Elżbieta", "Zofia",
+    "Jadwiga", "Bożena",    "Grażyna",   "Urszula", "Łucja",  "Żaneta",   "Jolanta",
+    "Dorota", "Halina",     "Gabriela",  "Jagoda",  "Bronisława", "Kamila"};
+// Surnames: male form, female form.
+const std::array<std::pair<const char*, const char*>, 32> kSurnames = {{
+    {"Kowalski", "Kowalska"},     {"Wiśniewski", "Wiśniewska"}, {"Wójcik", "Wójcik"},
+    {"Kamiński", "Kamińska"},     {"Lewandowski", "Lewandowska"}, {"Zieliński", "Zielińska"},
+    {"Szymański", "Szymańska"},   {"Woźniak", "Woźniak"},       {"Dąbrowski", "Dąbrowska"},
+    {"Kozłowski", "Kozłowska"},   {"Jankowski", "Jankowska"},   {"Mazur", "Mazur"},
+    {"Kwiatkowski", "Kwiatkowska"}, {"Krawczyk", "Krawczyk"},   {"Piotrowski", "Piotrowska"},
+    {"Grabowski", "Grabowska"},   {"Pawłowski", "Pawłowska"},   {"Michalski", "Michalska"},
+    {"Król", "Król"},             {"Jabłoński", "Jabłońska"},   {"Wróbel", "Wróbel"},
+    {"Nowak", "Nowak"},           {"Żak", "Żak"},               {"Łuczak", "Łuczak"},
+    {"Ślęzak", "Ślęzak"},         {"Żółkiewski", "Żółkiewska"}, {"Ćwikliński", "Ćwiklińska"},
+    {"Zając", "Zając"},           {"Bąk", "Bąk"},               {"Łęcki", "Łęcka"},
+    {"Źródłowski", "Źródłowska"}, {"Śliwa", "Śliwa"},
+}};
+const std::array<const char*, 24> kStreets = {
+    "Długa",       "Krótka",     "Polna",        "Leśna",        "Słoneczna", "Źródlana",
+    "Żeromskiego", "Kościuszki", "Mickiewicza",  "Świętokrzyska", "Ogrodowa", "Łąkowa",
+    "Zielona",     "Wąska",      "Ściegiennego", "Żwirki i Wigury", "Piłsudskiego", "Sienkiewicza",
+    "Grunwaldzka", "Chopina",    "Jagiellońska", "Kręta",        "Aleja Róż", "Plac Wolności"};
+// Towns: as typed, and as an older record typed in capitals.
+const std::array<std::pair<const char*, const char*>, 20> kTowns = {{
+    {"Łódź", "ŁÓDŹ"},
+    {"Gdańsk", "GDAŃSK"},
+    {"Kraków", "KRAKÓW"},
+    {"Poznań", "POZNAŃ"},
+    {"Toruń", "TORUŃ"},
+    {"Wrocław", "WROCŁAW"},
+    {"Częstochowa", "CZĘSTOCHOWA"},
+    {"Świętochłowice", "ŚWIĘTOCHŁOWICE"},
+    {"Żagań", "ŻAGAŃ"},
+    {"Ćmielów", "ĆMIELÓW"},
+    {"Gąbin", "GĄBIN"},
+    {"Kępno", "KĘPNO"},
+    {"Ełk", "EŁK"},
+    {"Źródła", "ŹRÓDŁA"},
+    {"Białystok", "BIAŁYSTOK"},
+    {"Zduńska Wola", "ZDUŃSKA WOLA"},
+    {"Głogów", "GŁOGÓW"},
+    {"Oświęcim", "OŚWIĘCIM"},
+    {"Łańcut", "ŁAŃCUT"},
+    {"Szczebrzeszyn", "SZCZEBRZESZYN"},
+}};
+const std::array<const char*, 8> kServices = {
+    "Internet 100 Mb/s",        "Internet światłowodowy 300 Mb/s", "Telewizja cyfrowa pakiet Złoty",
+    "Telefon stacjonarny",      "Dzierżawa routera",              "Publiczny adres IP",
+    "Ochrona antywirusowa",     "Usługa serwisowa u klienta"};
+const std::array<const char*, 8> kNotes = {
+    "Klient prosi o kontakt po godzinie 17",  "Zmiana hasła do routera",
+    "Płatność zawsze z opóźnieniem",          "Klucz do piwnicy u administratora budynku",
+    "Pies na posesji, uwaga",                 "Reklamacja łącza zamknięta",
+    "Prośba o fakturę na firmę",              "Światłowód doprowadzony do budynku"};
+const std::array<const char*, 5> kDeviceDescriptions = {"Router WiFi", "Dekoder TV", "Modem światłowodowy ONT",
+                                                        "Punkt dostępowy na strychu", "Telefon VoIP"};
+const std::array<const char*, 4> kContractDescriptions = {
+    "Umowa o świadczenie usług internetowych", "Umowa na usługi telewizyjne", "Aneks: zmiana prędkości łącza",
+    "Umowa promocyjna na 24 miesiące"};
+const std::array<const char*, 3> kContractTypes = {"abonament", "promocja", "firma"};
+const std::array<const char*, 5> kGroupNames = {"Osiedle Słoneczne", "Klienci firmowi", "Gmina Łężyca",
+                                                "Bloki przy Źródlanej", "Windykacja zaległości"};
+const std::array<const char*, 4> kPaymentRemarks = {"Wpłata na konto", "Wpłata w kasie", "Przelew zbiorczy",
+                                                    "Nadpłata z poprzedniego okresu"};
+const std::array<const char*, 2> kPaymentForms = {"przelew", "gotówka"};
+
+struct Customer {
+    int key = 0;
+    std::string nazwisko;
+    std::string imie;
+    std::string ulica;
+    std::string nrDomu;
+    std::string nrLokalu;
+    std::string kod;
+    std::string miejscowosc;
+};
+
+// Balances in cents: {z, s}.
+std::pair<long long, long long> Balances(int ordinal, Rng& rng) {
+    const bool first = ordinal < kBalanceCaseCount;
+    const long long a = rng.between(1000, 30999);  // 10.00 .. 309.99
+    const long long b = rng.between(1, 29999);
+    switch (BalanceCaseOf(ordinal)) {
+        case BalanceCase::OverdueOnly:
+            return first ? std::pair{3520LL, -3520LL} : std::pair{a, -a};
+        case BalanceCase::OverdueAndLargerDebt:
+            return first ? std::pair{12050LL, -30000LL} : std::pair{a, -(a + b)};
+        case BalanceCase::DebtNotDue:
+            return first ? std::pair{0LL, -8000LL} : std::pair{0LL, -a};
+        case BalanceCase::EqualDebtAndOverdue:
+            return {5000LL, -5000LL};
+        case BalanceCase::Credit:
+            return first ? std::pair{0LL, 2500LL} : std::pair{0LL, a};
+        case BalanceCase::Zero:
+            return {0LL, 0LL};
+        case BalanceCase::OverdueAboveDebt:
+            return first ? std::pair{3000LL, -1000LL} : std::pair{a, -(1 + b % (a - 1))};
+        case BalanceCase::OverdueWithCredit:
+            return first ? std::pair{1500LL, 500LL} : std::pair{a, b};
+    }
+    return {0LL, 0LL};
+}
+
+}  // namespace
+
+BalanceCase BalanceCaseOf(int ordinal) {
+    return static_cast<BalanceCase>(((ordinal % kBalanceCaseCount) + kBalanceCaseCount) % kBalanceCaseCount);
+}
+
+const char* BalanceCaseName(BalanceCase balanceCase) {
+    switch (balanceCase) {
+        case BalanceCase::OverdueOnly: return "OverdueOnly";
+        case BalanceCase::OverdueAndLargerDebt: return "OverdueAndLargerDebt";
+        case BalanceCase::DebtNotDue: return "DebtNotDue";
+        case BalanceCase::EqualDebtAndOverdue: return "EqualDebtAndOverdue";
+        case BalanceCase::Credit: return "Credit";
+        case BalanceCase::Zero: return "Zero";
+        case BalanceCase::OverdueAboveDebt: return "OverdueAboveDebt";
+        case BalanceCase::OverdueWithCredit: return "OverdueWithCredit";
+    }
+    return "?";
+}
+
+namespace {
+
+GenerationSummary Generate(RawDb& db, const std::string& database, const GeneratorOptions& o) {
+    Rng rng(o.seed);
+    GenerationSummary summary;
+    const int documentsFrom = ParseDate(o.documentsFrom);
+    const int documentDays = o.documentDays < 1 ? 1 : o.documentDays;
+    const bool monthly = o.iniNumeracjaMiesieczna && *o.iniNumeracjaMiesieczna == "1";
+
+    // Grupy.
+    std::vector<int> groupKeys;
+    {
+        BulkInsert groups(db, database, "Grupy", "GR_INDEX, GR_NAZWA, GR_OPERATORID");
+        KeySequence keys(o.firstGroupKey, o.keyGaps, rng);
+        for (int i = 0; i < o.groups; ++i) {
+            const int key = keys.take();
+            groupKeys.push_back(key);
+            std::string name = kGroupNames[static_cast<std::size_t>(i) % kGroupNames.size()];
+            if (i >= static_cast<int>(kGroupNames.size())) {
+                name += " " + std::to_string(i / static_cast<int>(kGroupNames.size()) + 1);
+            }
+            groups.add(Values(db).integer(key).text(name).integer(rng.between(0, 3)));
+        }
+        groups.flush();
+        summary.groups = groups.count();
+    }
+
+    // Userdb.
+    std::vector<Customer> customers;
+    customers.reserve(static_cast<std::size_t>(o.customers > 0 ? o.customers : 0));
+    {
+        BulkInsert users(db, database, "Userdb",
+                         "U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
+                         "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
+                         "U_DATAPRZYLACZENIA");
+        KeySequence keys(o.firstCustomerKey, o.keyGaps, rng);
+        for (int i = 0; i < o.customers; ++i) {
+            Customer c;
+            c.key = keys.take();
+            if (i == 0) {
+                c.nazwisko = "Zażółć-Gęślą";
+                c.imie = "Jaźń";
+                c.ulica = "Zażółć gęślą jaźń";
+                c.miejscowosc = "ŻÓŁĆ GĘŚLĄ JAŹŃ";
+            } else {
+                const bool female = rng.below(2) == 0;
+                const auto& surname = kSurnames[static_cast<std::size_t>(rng.below(kSurnames.size()))];
+                c.nazwisko = female ? surname.second : surname.first;
+                c.imie = female ? rng.pick(kFemaleFirstNames) : rng.pick(kMaleFirstNames);
+                c.ulica = rng.pick(kStreets);
+                const auto& town = kTowns[static_cast<std::size_t>(rng.below(kTowns.size()))];
+                c.miejscowosc = rng.below(10) == 0 ? town.second : town.first;
+            }
+            c.nrDomu = std::to_string(rng.between(1, 180));
+            if (rng.below(6) == 0) {
+                c.nrDomu += static_cast<char>('a' + rng.below(3));
+            }
+            c.nrLokalu = rng.below(2) == 0 ? std::string() : std::to_string(rng.between(1, 60));
+            char kod[8];
+            std::snprintf(kod, sizeof kod, "%02d-%03d", rng.between(0, 99), rng.between(0, 999));
+            c.kod = kod;
+            const auto [z, s] = Balances(i, rng);
+            const int group =
+                groupKeys.empty() || rng.below(3) == 0 ? 0 : groupKeys[static_cast<std::size_t>(
+                                                                 rng.below(static_cast<int>(groupKeys.size())))];
+            Values row(db);
+            row.integer(c.key)
+                .integer(static_cast<long long>(o.customerNumberBase) + i)
+                .integer(group)
+                .money(s)
+                .money(z)
+                .text(c.nazwisko)
+                .text(c.imie)
+                .text(c.ulica)
+                .text(c.nrDomu)
+                .text(c.nrLokalu)
+                .text(c.kod)
+                .text(c.miejscowosc)
+                .text("klient" + std::to_string(c.key) + "@example.pl");
+            if (rng.below(5) == 0) {
+                row.null();
+            } else {
+                row.date(DaysFromCivil(2010, 1, 1) + rng.below(4500));
+            }
+            users.add(row);
+            summary.lastCustomerKey = c.key;
+            summary.lastCustomerNumber = o.customerNumberBase + i;
+            customers.push_back(std::move(c));
+        }
+        users.flush();
+        summary.customers = users.count();
+    }
+
+    // Mac, UserFvPozycje, UserUwagi.
+    {
+        BulkInsert devices(db, database, "Mac", "M_INDEX, M_INDEXUSER, M_MAC, M_OPIS");
+        BulkInsert positions(db, database, "UserFvPozycje", "UFV_INDEX, UFV_INDEXUSER, UFV_NAZWA, UFV_CENABRUTTO");
+        BulkInsert notes(db, database, "UserUwagi", "UU_INDEX, UU_INDEXUSER, UU_TRESC, UU_DATA");
+        KeySequence deviceKeys(o.firstDeviceKey, o.keyGaps, rng);
+        KeySequence positionKeys(o.firstPositionKey, o.keyGaps, rng);
+        KeySequence noteKeys(o.firstNoteKey, o.keyGaps, rng);
+        for (const Customer& c : customers) {
+            for (int n = CountPerCustomer(rng, o.devicesPerCustomer); n > 0; --n) {
+                char mac[24];
+                std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", rng.below(256), rng.below(256),
+                              rng.below(256), rng.below(256));
+                Values row(db);
+                row.integer(deviceKeys.take()).integer(c.key).text(mac);
+                if (rng.below(4) == 0) {
+                    row.null();
+                } else {
+                    row.text(rng.pick(kDeviceDescriptions));
+                }
+                devices.add(row);
+            }
+            for (int n = CountPerCustomer(rng, o.positionsPerCustomer); n > 0; --n) {
+                positions.add(Values(db)
+                                  .integer(positionKeys.take())
+                                  .integer(c.key)
+                                  .text(rng.pick(kServices))
+                                  .money(rng.between(1999, 14999)));
+            }
+            for (int n = CountPerCustomer(rng, o.notesPerCustomer); n > 0; --n) {
+                Values row(db);
+                row.integer(noteKeys.take()).integer(c.key).text(rng.pick(kNotes));
+                if (rng.below(6) == 0) {
+                    row.null();
+                } else {
+                    row.date(DaysFromCivil(2016, 1, 1) + rng.below(3000));
+                }
+                notes.add(row);
+            }
+        }
+        devices.flush();
+        positions.flush();
+        notes.flush();
+        summary.devices = devices.count();
+        summary.positions = positions.count();
+        summary.notes = notes.count();
+    }
+
+    // Umowy.
+    {
+        BulkInsert contracts(db, database, "Umowy",
+                             "UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, UM_NUMERTXT, "
+                             "UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP");
+        KeySequence keys(o.firstContractKey, o.keyGaps, rng);
+        static constexpr std::array<int, 8> kFirstCounts = {3, 0, 2, 1, 0, 3, 1, 2};
+        long long number = o.contractNumberBase;
+        const int maxContracts = o.maxContractsPerCustomer < 0 ? 0 : o.maxContractsPerCustomer;
+        for (std::size_t i = 0; i < customers.size(); ++i) {
+            int count = rng.below(maxContracts + 1);
+            if (maxContracts == 3 && i < kFirstCounts.size()) {
+                count = kFirstCounts[i];
+            }
+            // Distinct dates, ascending, then written in shuffled order.
+            std::vector<int> dates;
+            int day = DaysFromCivil(2012, 1, 1) + rng.below(2500);
+            for (int k = 0; k < count; ++k) {
+                dates.push_back(day);
+                day += rng.between(30, 400);
+            }
+            for (int k = count - 1; k > 0; --k) {
+                std::swap(dates[static_cast<std::size_t>(k)], dates[static_cast<std::size_t>(rng.below(k + 1))]);
+            }
+            for (const int date : dates) {
+                Values row(db);
+                row.integer(keys.take())
+                    .integer(customers[i].key)
+                    .date(date)
+                    .text(rng.pick(kContractDescriptions))
+                    .integer(number)
+                    .text("UM/" + std::to_string(number) + "/" + std::to_string(CivilFromDays(date).year))
+                    .integer(rng.between(1, 4));
+                const int months = rng.below(3);
+                if (months == 0) {
+                    row.null();
+                } else {
+                    row.integer(12 * months);
+                }
+                if (rng.below(4) == 0) {
+                    row.null();
+                } else {
+                    row.text(rng.pick(kContractTypes));
+                }
+                contracts.add(row);
+                ++number;
+            }
+        }
+        contracts.flush();
+        summary.contracts = contracts.count();
+    }
+
+    const auto periodOf = [monthly](int days) {
+        const Civil c = CivilFromDays(days);
+        return monthly ? c.year * 100 + c.month : c.year * 100;
+    };
+    const auto suffixOf = [monthly](int days) {
+        const Civil c = CivilFromDays(days);
+        return monthly ? "/" + std::to_string(c.month) + "/" + std::to_string(c.year) : "/" + std::to_string(c.year);
+    };
+
+    // Pz and PzPozycje.
+    if (!customers.empty() && o.paymentRequestsPerCustomer > 0) {
+        const int total = static_cast<int>(std::lround(static_cast<double>(customers.size()) * o.paymentRequestsPerCustomer));
+        BulkInsert requests(db, database, "Pz",
+                            "PZ_INDEX, PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, "
+                            "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+                            "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+                            "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC");
+        BulkInsert positions(db, database, "PzPozycje",
+                             "PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+                             "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO");
+        KeySequence keys(o.firstPaymentRequestKey, o.keyGaps, rng);
+        std::map<int, int> numbers;
+        for (int i = 0; i < total; ++i) {
+            const int key = keys.take();
+            const Customer& c = customers[static_cast<std::size_t>(rng.below(static_cast<int>(customers.size())))];
+            const int date = i == total - 1
+                                 ? documentsFrom + documentDays + 1
+                                 : documentsFrom + static_cast<int>(static_cast<long long>(i) * documentDays / total);
+            long long sum = 0;
+            for (int p = rng.between(1, 3); p > 0; --p) {
+                const long long price = rng.between(1000, 15000);
+                sum += price;
+                const bool subscription = rng.below(3) != 0;
+                positions.add(Values(db)
+                                  .integer(key)
+                                  .text(rng.pick(kServices))
+                                  .money(100)
+                                  .text(subscription ? "mies." : "szt.")
+                                  .text(subscription ? "ABO" : "SERW")
+                                  .money(price)
+                                  .money(price));
+            }
+            const long long paid = rng.below(3) == 0 ? 0 : sum;
+            const int number = ++numbers[periodOf(date)];
+            const Civil civil = CivilFromDays(date);
+            requests.add(Values(db)
+                             .integer(key)
+                             .integer(c.key)
+                             .date(date)
+                             .date(date + 14)
+                             .text("Abonament za okres " + std::to_string(civil.month) + "/" +
+                                   std::to_string(civil.year))
+                             .integer(rng.between(1, 3))
+                             .text(rng.pick(kPaymentForms))
+                             .money(paid)
+                             .money(sum)
+                             .money(paid)
+                             .money(sum - paid)
+                             .money(sum)
+                             .integer(number)
+                             .text(std::to_string(number) + suffixOf(date))
+                             .text(c.nazwisko)
+                             .text(c.imie)
+                             .text(c.ulica)
+                             .text(c.nrDomu)
+                             .text(c.nrLokalu)
+                             .text(c.kod)
+                             .text(c.miejscowosc));
+        }
+        requests.flush();
+        positions.flush();
+        summary.paymentRequests = requests.count();
+        summary.paymentRequestPositions = positions.count();
+    }
+
+    // Oplaty.
+    if (!customers.empty() && o.paymentsPerCustomer > 0) {
+        const int total = static_cast<int>(std::lround(static_cast<double>(customers.size()) * o.paymentsPerCustomer));
+        BulkInsert payments(db, database, "Oplaty",
+                            "O_INDEX, O_INDEXUSER, O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, "
+                            "O_FORMAPLATNOSCI, O_KWOTA, O_KWOTADOROZLICZENIA, O_NUMER, O_NUMERTXT");
+        KeySequence keys(o.firstPaymentKey, o.keyGaps, rng);
+        std::map<int, int> numbers;
+        for (int i = 0; i < total; ++i) {
+            const int key = keys.take();
+            const Customer& c = customers[static_cast<std::size_t>(rng.below(static_cast<int>(customers.size())))];
+            int paidOn = documentsFrom + static_cast<int>(static_cast<long long>(i) * documentDays / total);
+            int addedOn = paidOn + rng.below(3);
+            if (i == total - 1) {
+                paidOn = documentsFrom + documentDays + 1;
+                addedOn = paidOn + 3;
+            }
+            const long long amount = rng.between(2000, 20000);
+            const long long toSettle = rng.below(4) == 0 ? rng.between(0, static_cast<int>(amount)) : 0;
+            const int number = ++numbers[periodOf(addedOn)];
+            payments.add(Values(db)
+                             .integer(key)
+                             .integer(c.key)
+                             .date(paidOn)
+                             .date(addedOn)
+                             .text(rng.pick(kPaymentRemarks))
+                             .integer(rng.between(1, 3))
+                             .text(rng.pick(kPaymentForms))
+                             .money(amount)
+                             .money(toSettle)
+                             .integer(number)
+                             .text(std::to_string(number) + suffixOf(addedOn)));
+        }
+        payments.flush();
+        summary.payments = payments.count();
+    }
+
+    // INI.
+    {
+        BulkInsert ini(db, database, "INI", "I_IDENT, I_OPERATOR, I_VALUE");
+        if (o.iniNumeracjaMiesieczna) {
+            ini.add(Values(db).text("NumeracjaMiesieczna").integer(0).text(*o.iniNumeracjaMiesieczna));
+        }
+        if (o.iniDecoys) {
+            ini.add(Values(db).text("NumeracjaMiesieczna").integer(7).text(monthly ? "0" : "1"));
+            ini.add(Values(db).text("NazwaFirmy").integer(0).text("Quendrinx Sieć Światłowodowa Sp. z o.o."));
+        }
+        ini.flush();
+        summary.iniRows = ini.count();
+    }
+    return summary;
+}
+
+}  // namespace
+
+GenerationSummary GenerateBillingData(RawDb& db, const std::string& database, const GeneratorOptions& options) {
+    const std::string& charset = db.options().charset;
+    if (charset != "utf8mb4" && charset != "utf8" && charset != "utf8mb3") {
+        throw std::runtime_error("GenerateBillingData needs a utf8mb4 connection, not " + charset);
+    }
+    db.exec("START TRANSACTION");
+    try {
+        const GenerationSummary summary = Generate(db, database, options);
+        db.exec("COMMIT");
+        return summary;
+    } catch (...) {
+        try {
+            db.exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+}  // namespace harvoln::billing
