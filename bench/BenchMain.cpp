@@ -26,7 +26,9 @@
 #include <QDateTime>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -56,12 +58,44 @@ const char* const kUsage =
 
 const QString kSuccessLine = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
 
-// Counts the statements that go through our own data-access layer.
+// Counts the statements that go through our own data-access layer and the
+// time the client waits for each shape of statement.
 class StatementCounter : public StatementObserver {
 public:
-    void BeforeStatement(Connection&, const QByteArray&) override { ++count; }
-    void AfterStatement(Connection&) override {}
+    void BeforeStatement(Connection&, const QByteArray& statement) override
+    {
+        ++count;
+        current_ = &byShape_[StatementShape(statement.toStdString())];
+        start_ = Clock::now();
+    }
+    void AfterStatement(Connection&) override
+    {
+        if (current_ == nullptr)
+            return;
+        ++current_->count;
+        current_->seconds += std::chrono::duration<double>(Clock::now() - start_).count();
+        current_ = nullptr;
+    }
+    std::vector<StatementTime> Slowest(std::size_t count) const
+    {
+        std::vector<StatementTime> times;
+        for (const auto& [shape, time] : byShape_)
+            times.push_back(StatementTime{shape, time.count, time.seconds});
+        std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a.seconds > b.seconds; });
+        times.resize(std::min(count, times.size()));
+        return times;
+    }
+
     long long count = 0;
+
+private:
+    struct Total {
+        long long count = 0;
+        double seconds = 0;
+    };
+    std::map<std::string, Total> byShape_;
+    Total* current_ = nullptr;
+    Clock::time_point start_;
 };
 
 double SecondsSince(Clock::time_point start)
@@ -102,6 +136,7 @@ int RunMergeProcess(const std::string& source, const std::string& target)
         return 1;
     }
     figures.clientStatements = counter.count;
+    figures.slowest = counter.Slowest(5);
     figures.groupKey = std::to_string(OffsetGrupy);
 
     const auto readStatus = [&] {
@@ -299,8 +334,10 @@ SizeResult RunSize(RawDb& db, int customers, const Options& options)
               << "   merge: " << result.merge.seconds << " s, " << result.merge.statements
               << " statements (" << perCustomer << " for the customers' balances and contracts, "
               << result.merge.statements - perCustomer << " besides)\n"
-              << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements"
-              << std::endl;
+              << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements\n";
+    for (const StatementTime& time : result.merge.slowest)
+        std::cout << "   merge waited " << time.seconds << " s for " << time.count << " x " << time.shape << "\n";
+    std::cout << std::flush;
     return result;
 }
 
@@ -327,7 +364,10 @@ int RunBenchmark(const Options& options)
            << MeasuredTable(results)
            << "\nProjection, not a measurement: measured time + statements x round-trip time.\n\n"
            << ProjectionTable(results) << "\nStatements by kind (the server's Com_ counters):\n\n"
-           << StatementMix(results);
+           << StatementMix(results)
+           << "\nWhere the merge waits: the statement shapes it waited longest for, timed around each statement by "
+              "the client:\n\n"
+           << SlowestStatements(results);
     std::cout << "\n" << tables.str();
     if (!options.markdown.empty()) {
         std::ofstream out(options.markdown);

@@ -156,4 +156,21 @@ std::string StatementMix(const std::vector<SizeResult>& results)
     return out;
 }
 
+std::string SlowestStatements(const std::vector<SizeResult>& results)
+{
+    Table table{{"Customers", "Statement (numbers #, texts ?)", "Count", "Client waited s", "Share of merge"}};
+    for (const SizeResult& r : results) {
+        for (const StatementTime& time : r.merge.slowest) {
+            std::string shape = time.shape.size() > 90 ? time.shape.substr(0, 87) + "..." : time.shape;
+            for (char& c : shape) {
+                if (c == '|')
+                    c = '/';
+            }
+            table.push_back({Count(r.customers), "`" + shape + "`", Count(time.count), Seconds(time.seconds),
+                             r.merge.seconds > 0 ? Format("%.0f%%", 100.0 * time.seconds / r.merge.seconds) : "-"});
+        }
+    }
+    return Render(table);
+}
+
 }  // namespace harvoln::bench

@@ -32,4 +32,7 @@ std::string ProjectionTable(const std::vector<SizeResult>& results);
 // Per size, the statements each run sent by kind (the server's Com_ counters).
 std::string StatementMix(const std::vector<SizeResult>& results);
 
+// Per size, the statement shapes the merge waited longest for.
+std::string SlowestStatements(const std::vector<SizeResult>& results);
+
 }  // namespace harvoln::bench

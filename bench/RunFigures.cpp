@@ -1,5 +1,6 @@
 #include "RunFigures.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +21,33 @@ long long StatusField(const std::string& field)
 }
 
 }  // namespace
+
+std::string StatementShape(const std::string& sql)
+{
+    std::string shape;
+    for (std::size_t i = 0; i < sql.size() && shape.size() < 110; ++i) {
+        const char c = sql[i];
+        if (c == '\'') {
+            // A quoted text, its escaped quotes included.
+            for (++i; i < sql.size() && sql[i] != '\''; ++i) {
+                if (sql[i] == '\\')
+                    ++i;
+            }
+            shape += '?';
+        } else if (std::isdigit(static_cast<unsigned char>(c))
+                   && (shape.empty()
+                       || (!std::isalnum(static_cast<unsigned char>(shape.back())) && shape.back() != '_'))) {
+            while (i + 1 < sql.size() && (std::isdigit(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '.'))
+                ++i;
+            shape += '#';
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            shape += ' ';
+        } else {
+            shape += c;
+        }
+    }
+    return shape;
+}
 
 long long SessionCounters::Get(const std::string& name) const
 {
@@ -85,6 +113,8 @@ std::string RunFigures::Serialize() const
         << "group_key " << groupKey << "\n";
     for (const auto& [name, count] : commands)
         out << "com " << name << " " << count << "\n";
+    for (const StatementTime& time : slowest)
+        out << "shape " << time.seconds << " " << time.count << " " << time.shape << "\n";
     return out.str();
 }
 
@@ -119,6 +149,11 @@ RunFigures RunFigures::Parse(const std::string& text)
             long long count = 0;
             fields >> command >> count;
             figures.commands[command] = count;
+        } else if (name == "shape") {
+            StatementTime time;
+            fields >> time.seconds >> time.count;
+            std::getline(fields >> std::ws, time.shape);
+            figures.slowest.push_back(time);
         } else
             continue;
         any = true;

@@ -21,6 +21,17 @@ struct SessionCounters {
 const std::string& SessionStatusQuery();
 SessionCounters ParseSessionStatus(const std::vector<std::pair<std::string, std::string>>& rows);
 
+// Time the client waited for the statements of one shape (the text with
+// numbers and quoted texts blanked out).
+struct StatementTime {
+    std::string shape;
+    long long count = 0;
+    double seconds = 0;
+};
+
+// "insert `t`.Pz(...) values ( 501, '2024-01-02', ..." -> "insert `t`.Pz(...) values ( #, ?, ..."
+std::string StatementShape(const std::string& sql);
+
 struct RunFigures {
     double seconds = 0;
     long long statements = 0;       // counted by the server
@@ -31,6 +42,7 @@ struct RunFigures {
     long long rssBeforeKiB = 0;
     long long peakRssKiB = 0;
     std::string groupKey;  // key of the merge group the run created
+    std::vector<StatementTime> slowest;  // by time, longest first (merge only)
 
     std::string Serialize() const;
     static RunFigures Parse(const std::string& text);
