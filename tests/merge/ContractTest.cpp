@@ -13,6 +13,12 @@ struct TargetCase {
     int firstKey;                         // key of the first transferred contract
 };
 
+// Failure messages name the case, not its bytes.
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ContractTest : public MergeTest, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(ContractTest, LatestContractTransferredWithKeysBelowTheTargets)

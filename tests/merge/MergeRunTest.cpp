@@ -141,6 +141,12 @@ struct StageFailure {
     QString messageHead;    // how the failure's message starts
 };
 
+// Failure messages name the case, not its bytes.
+void PrintTo(const StageFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StageFailureTest : public MergeRunTest, public ::testing::WithParamInterface<StageFailure> {};
 
 TEST_P(StageFailureTest, FailureRollsEverythingBack)

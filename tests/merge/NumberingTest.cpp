@@ -15,6 +15,12 @@ struct IniCase {
     bool monthly;
 };
 
+// Failure messages name the case, not its bytes.
+void PrintTo(const IniCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string Suffix(bool monthly)
 {
     const QDate today = QDate::currentDate();
