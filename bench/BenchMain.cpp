@@ -219,7 +219,6 @@ struct Options {
     std::uint64_t seed = 7;
     std::string markdown;
     bool keep = false;
-    bool smoke = false;
 };
 
 // Drops the databases of a size however the size ends, unless kept.
@@ -359,14 +358,16 @@ int RunBenchmark(const Options& options)
     }
 
     std::ostringstream tables;
-    tables << "Measured (wall time of each run in the same benchmark run; statements and bytes counted by the "
-              "server for the run's session):\n\n"
+    tables << "## Measured\n\nWall time of each run, both in the same benchmark run; statements and bytes as the "
+              "server counted them for the run's session.\n\n"
            << MeasuredTable(results)
-           << "\nProjection, not a measurement: measured time + statements x round-trip time.\n\n"
-           << ProjectionTable(results) << "\nStatements by kind (the server's Com_ counters):\n\n"
+           << "\n## Projected at a network's round-trip time\n\nA projection, not a measurement: measured time + "
+              "statements x round-trip time.\n\n"
+           << ProjectionTable(results)
+           << "\n## Statements by kind\n\nThe server's Com_ counters for each run's session.\n\n"
            << StatementMix(results)
-           << "\nWhere the merge waits: the statement shapes it waited longest for, timed around each statement by "
-              "the client:\n\n"
+           << "\n## Where the merge waits\n\nThe statement shapes the merge waited longest for (numbers shown as #, "
+              "texts as ?), timed around each statement by the client.\n\n"
            << SlowestStatements(results);
     std::cout << "\n" << tables.str();
     if (!options.markdown.empty()) {
@@ -376,7 +377,7 @@ int RunBenchmark(const Options& options)
             throw std::runtime_error("could not write " + options.markdown);
     }
 
-    if (ok && options.smoke && results.size() >= 2) {
+    if (ok && results.size() >= 2) {
         // The merge's statements beyond the per-customer ones must not grow
         // with the number of customers.
         std::vector<long long> fixed;
@@ -392,7 +393,7 @@ int RunBenchmark(const Options& options)
         }
     }
     if (!ok) {
-        std::cerr << "\nFAILED: the merge and the floor did not leave identical targets (see above)." << std::endl;
+        std::cerr << "\nFAILED (see above)." << std::endl;
         return 1;
     }
     std::cout << "\nAll sizes: both runs left identical targets." << std::endl;
@@ -447,10 +448,9 @@ int main(int argc, char** argv)
                 options.markdown = value();
             else if (arg == "--keep")
                 options.keep = true;
-            else if (arg == "--smoke") {
-                options.smoke = true;
+            else if (arg == "--smoke")
                 options.sizes = {24, 48};
-            } else if (arg == "--help" || arg == "-h") {
+            else if (arg == "--help" || arg == "-h") {
                 std::cout << kUsage;
                 return 0;
             } else

@@ -149,7 +149,10 @@ std::string StatementMix(const std::vector<SizeResult>& results)
                 first = false;
             }
             if (run->clientStatements >= 0)
-                out += " (sent through the data-access layer: " + Count(run->clientStatements) + ")";
+                out += "; sent through the data-access layer: " + Count(run->clientStatements);
+            if (run == &r.merge)
+                out += "; per-customer rules: " + Count(r.mergeStatementsForCustomers) + ", the rest: "
+                    + Count(r.merge.statements - r.mergeStatementsForCustomers);
             out += "\n";
         }
     }
