@@ -52,8 +52,10 @@ public:
     void Close();  // closing a closed connection does nothing
     bool Connected() const { return mysql_ != nullptr; }
 
-    // "BEGIN", "COMMIT", "ROLLBACK". InTransaction answers from our own
-    // record: set by StartTransaction, cleared by a successful Commit and by
+    // "BEGIN", "COMMIT", "ROLLBACK". StartTransaction inside a transaction
+    // fails (the server would commit the open one). InTransaction answers
+    // from our own record: set by StartTransaction, cleared by a successful
+    // Commit and by
     // Rollback (also a failing one: the server drops the transaction of a
     // dead connection) and by Close.
     void StartTransaction();

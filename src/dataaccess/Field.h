@@ -23,8 +23,10 @@ public:
     bool IsNull() const;
     // NULL reads as "".
     QString AsString() const;
-    // NULL reads as 0. A text column is read as a decimal integer; an empty
-    // or non-numeric text, or a value outside 32 bits, fails (Exception).
+    // A numeric or date NULL reads as 0. A text column is read as a decimal
+    // integer: an empty, NULL or non-numeric text fails (Exception). A
+    // decimal or floating value converts only when whole; a fraction, or a
+    // value outside 32 bits, fails rather than being rounded or cut.
     std::int32_t AsInteger() const;
     // NULL reads as 0.0; a non-numeric text fails (Exception).
     double AsFloat() const;

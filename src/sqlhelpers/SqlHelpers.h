@@ -16,9 +16,12 @@ namespace harvoln {
 // The shared connection; empty until the connection set-up sets it.
 extern Connection* Database;
 
-// A released query object; dropping it releases the query.
+// A query handed to the caller; dropping it releases the query. It must not
+// outlive Database, which releases whatever it still owns.
 using QueryPtr = std::unique_ptr<Query>;
 
+// A query owned by Database with Database as its connection. When binding
+// fails, the failure goes on unrewritten and the query stays with Database.
 QueryPtr MakeTempTQuery();
 QueryPtr MakeTempTQuery(const QString& sql);
 QueryPtr MakeTempTQuery(const QString& sql, const ArgList& Args);
