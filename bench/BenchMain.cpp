@@ -65,7 +65,11 @@ public:
     void BeforeStatement(Connection&, const QByteArray& statement) override
     {
         ++count;
-        current_ = &byShape_[StatementShape(statement.toStdString())];
+        std::string text = statement.toStdString();
+        // The target's name differs from run to run: "T" stands for it.
+        for (std::size_t at = text.find(target); !target.empty() && at != std::string::npos; at = text.find(target, at))
+            text.replace(at, target.size(), "T");
+        current_ = &byShape_[StatementShape(text)];
         start_ = Clock::now();
     }
     void AfterStatement(Connection&) override
@@ -86,6 +90,7 @@ public:
         return times;
     }
 
+    std::string target;  // the target's name as a quoted identifier
     long long count = 0;
 
 private:
@@ -111,6 +116,7 @@ int RunMergeProcess(const std::string& source, const std::string& target)
     Connection connection(QStringLiteral("Database1"));
     Dc1 = &connection;
     StatementCounter counter;
+    counter.target = RawDb::quoteName(target);
     connection.AddObserver(&counter);
     TextLogView view(ConnectionSettings{QString::fromStdString(server.host), QString::number(server.port),
                                         QString::fromStdString(source), QString::fromStdString(server.user),

@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace harvoln::bench {
@@ -51,32 +52,47 @@ std::string MiB(long long kib)
     return Format("%.1f MiB", kib / 1024.0);
 }
 
-// Columns padded to their widest cell; numbers right-aligned.
+bool LooksNumeric(const std::string& cell)
+{
+    return !cell.empty() && (std::isdigit(static_cast<unsigned char>(cell[0])) || cell[0] == '-');
+}
+
+// Columns padded to their widest cell; columns of numbers right-aligned.
 std::string Render(const Table& table)
 {
-    std::vector<std::size_t> width;
     const auto length = [](const std::string& text) {
-        // Characters, not bytes (the cells may hold a multiplication sign).
-        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
-                                                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        // Characters, not bytes.
+        return static_cast<std::size_t>(std::count_if(
+            text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     };
-    for (const auto& row : table) {
+    std::vector<std::size_t> width;
+    std::vector<bool> numeric;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const auto& row = table[r];
         width.resize(std::max(width.size(), row.size()), 3);
-        for (std::size_t i = 0; i < row.size(); ++i)
+        numeric.resize(width.size(), true);
+        for (std::size_t i = 0; i < row.size(); ++i) {
             width[i] = std::max(width[i], length(row[i]));
+            if (r > 0 && !LooksNumeric(row[i]))
+                numeric[i] = false;
+        }
     }
+    if (!numeric.empty())
+        numeric[0] = false;
     std::string out;
     for (std::size_t r = 0; r < table.size(); ++r) {
         out += "|";
         for (std::size_t i = 0; i < table[r].size(); ++i) {
-            const std::string pad(width[i] - length(table[r][i]), ' ');
-            out += " " + (r == 0 || i == 0 ? table[r][i] + pad : pad + table[r][i]) + " |";
+            const std::string& cell = table[r][i];
+            const std::string pad(width[i] - length(cell), ' ');
+            out += " " + (r > 0 && numeric[i] ? pad + cell : cell + pad) + " |";
         }
         out += "\n";
         if (r == 0) {
             out += "|";
             for (std::size_t i = 0; i < table[r].size(); ++i)
-                out += (i == 0 ? std::string(" :") + std::string(width[i] - 1, '-') : " " + std::string(width[i] - 1, '-') + ":") + " |";
+                out += " " + (numeric[i] ? std::string(width[i] - 1, '-') + ":" : ":" + std::string(width[i] - 1, '-'))
+                    + " |";
             out += "\n";
         }
     }

@@ -46,6 +46,8 @@ std::string StatementShape(const std::string& sql)
             shape += c;
         }
     }
+    while (!shape.empty() && shape.back() == ' ')
+        shape.pop_back();
     return shape;
 }
 
