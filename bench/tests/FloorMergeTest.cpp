@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         test::DatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;  // no server: the test has failed already
         source_ = NewBillingDatabase("cp1250", "hvfloor");
         target_ = NewBillingDatabase("cp1250", "hvfloor");
     }
