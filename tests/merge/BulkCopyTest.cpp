@@ -28,33 +28,6 @@ protected:
         Exec("insert into " + Src("UserUwagi") + " values (7, 1, 'Klient płaci gotówką', '2021-05-06'),"
              " (8, 2, 'VIP', NULL)");
     }
-
-    // The source's rows of each copied table with the shifts applied,
-    // computed by the server from the source itself.
-    void ExpectCopied(long long userOffset, long long numberOffset, long long macOffset, long long fvOffset,
-                      long long notesOffset, long long group)
-    {
-        const std::string u = std::to_string(userOffset);
-        EXPECT_EQ(Query("select U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
-                        "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
-                        "U_DATAPRZYLACZENIA from " + Tgt("Userdb") + " where U_INDEX > " + u + " order by U_INDEX"),
-                  Query("select U_INDEX + " + u + ", U_NRKLIENTA + " + std::to_string(numberOffset) + ", "
-                        + std::to_string(group) + ", U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, "
-                        "U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA "
-                        "from " + Src("Userdb") + " order by U_INDEX"));
-        EXPECT_EQ(Query("select * from " + Tgt("Mac") + " where M_INDEX > " + std::to_string(macOffset)
-                        + " order by M_INDEX"),
-                  Query("select M_INDEX + " + std::to_string(macOffset) + ", M_INDEXUSER + " + u
-                        + ", M_MAC, M_OPIS from " + Src("Mac") + " order by M_INDEX"));
-        EXPECT_EQ(Query("select * from " + Tgt("UserFvPozycje") + " where UFV_INDEX > " + std::to_string(fvOffset)
-                        + " order by UFV_INDEX"),
-                  Query("select UFV_INDEX + " + std::to_string(fvOffset) + ", UFV_INDEXUSER + " + u
-                        + ", UFV_NAZWA, UFV_CENABRUTTO from " + Src("UserFvPozycje") + " order by UFV_INDEX"));
-        EXPECT_EQ(Query("select * from " + Tgt("UserUwagi") + " where UU_INDEX > " + std::to_string(notesOffset)
-                        + " order by UU_INDEX"),
-                  Query("select UU_INDEX + " + std::to_string(notesOffset) + ", UU_INDEXUSER + " + u
-                        + ", UU_TRESC, UU_DATA from " + Src("UserUwagi") + " order by UU_INDEX"));
-    }
 };
 
 TEST_F(BulkCopyTest, EmptyTargetTakesTheSourceKeysUnchanged)
@@ -66,7 +39,7 @@ TEST_F(BulkCopyTest, EmptyTargetTakesTheSourceKeysUnchanged)
     ASSERT_EQ(Int("select count(*) from " + Tgt("Grupy")), 1);
     const long long group = Int("select GR_INDEX from " + Tgt("Grupy"));
     EXPECT_EQ(OffsetGrupy, group);
-    ExpectCopied(0, 0, 0, 0, 0, group);
+    ExpectCopied({0, 0, 0, 0, 0, group});
     EXPECT_EQ(Int("select count(*) from " + Tgt("Userdb")), 3);
     EXPECT_EQ(Int("select count(*) from " + Tgt("Mac")), 3);
     EXPECT_EQ(Int("select count(*) from " + Tgt("UserFvPozycje")), 2);
@@ -103,7 +76,7 @@ TEST_F(BulkCopyTest, KeysAndNumbersGoAboveTheTargetsOwn)
     EXPECT_EQ(OffsetUser, 500);
     const long long group = Int("select max(GR_INDEX) from " + Tgt("Grupy"));
     EXPECT_EQ(group, 8);
-    ExpectCopied(500, 7000, 900, 1200, 50, group);
+    ExpectCopied({500, 7000, 900, 1200, 50, group});
     // Source customer 1: key 501, number 10 + 7000, its devices at 501.
     EXPECT_EQ(Query("select U_NRKLIENTA, U_GRUPA10 from " + Tgt("Userdb") + " where U_INDEX = 501"),
               (Rows{{"7010", "8"}}));

@@ -100,23 +100,7 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     EXPECT_EQ(groups, (Rows{{group, "#FUZJA", "0"}}));
 
     // Customers and their owned rows, shifted.
-    const std::string u = std::to_string(maxUser);
-    EXPECT_EQ(Query("select * from " + Tgt("Userdb") + " where U_INDEX > " + u + " order by U_INDEX"),
-              Query("select U_INDEX + " + u + ", U_NRKLIENTA + " + std::to_string(maxNumber) + ", " + group
-                    + ", U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, "
-                      "U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA from " + Src("Userdb")
-                    + " order by U_INDEX"));
-    EXPECT_EQ(Query("select * from " + Tgt("Mac") + " where M_INDEX > " + std::to_string(maxMac) + " order by M_INDEX"),
-              Query("select M_INDEX + " + std::to_string(maxMac) + ", M_INDEXUSER + " + u + ", M_MAC, M_OPIS from "
-                    + Src("Mac") + " order by M_INDEX"));
-    EXPECT_EQ(Query("select * from " + Tgt("UserFvPozycje") + " where UFV_INDEX > " + std::to_string(maxPosition)
-                    + " order by UFV_INDEX"),
-              Query("select UFV_INDEX + " + std::to_string(maxPosition) + ", UFV_INDEXUSER + " + u
-                    + ", UFV_NAZWA, UFV_CENABRUTTO from " + Src("UserFvPozycje") + " order by UFV_INDEX"));
-    EXPECT_EQ(Query("select * from " + Tgt("UserUwagi") + " where UU_INDEX > " + std::to_string(maxNote)
-                    + " order by UU_INDEX"),
-              Query("select UU_INDEX + " + std::to_string(maxNote) + ", UU_INDEXUSER + " + u
-                    + ", UU_TRESC, UU_DATA from " + Src("UserUwagi") + " order by UU_INDEX"));
+    ExpectCopied({maxUser, maxNumber, maxMac, maxPosition, maxNote, maxGroup + 1});
 
     // Opening balances and numbers, customer by customer in key order.
     const QDate today = QDate::currentDate();

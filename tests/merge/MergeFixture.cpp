@@ -157,6 +157,30 @@ std::string MergeTest::MessageOf(const std::exception_ptr& failure)
     }
 }
 
+void MergeTest::ExpectCopied(const CopyShifts& shifts)
+{
+    const std::string u = std::to_string(shifts.user);
+    EXPECT_EQ(Query("select U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
+                    "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
+                    "U_DATAPRZYLACZENIA from " + Tgt("Userdb") + " where U_INDEX > " + u + " order by U_INDEX"),
+              Query("select U_INDEX + " + u + ", U_NRKLIENTA + " + std::to_string(shifts.number) + ", "
+                    + std::to_string(shifts.group) + ", U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, "
+                    "U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA "
+                    "from " + Src("Userdb") + " order by U_INDEX"));
+    EXPECT_EQ(Query("select * from " + Tgt("Mac") + " where M_INDEX > " + std::to_string(shifts.device)
+                    + " order by M_INDEX"),
+              Query("select M_INDEX + " + std::to_string(shifts.device) + ", M_INDEXUSER + " + u
+                    + ", M_MAC, M_OPIS from " + Src("Mac") + " order by M_INDEX"));
+    EXPECT_EQ(Query("select * from " + Tgt("UserFvPozycje") + " where UFV_INDEX > " + std::to_string(shifts.position)
+                    + " order by UFV_INDEX"),
+              Query("select UFV_INDEX + " + std::to_string(shifts.position) + ", UFV_INDEXUSER + " + u
+                    + ", UFV_NAZWA, UFV_CENABRUTTO from " + Src("UserFvPozycje") + " order by UFV_INDEX"));
+    EXPECT_EQ(Query("select * from " + Tgt("UserUwagi") + " where UU_INDEX > " + std::to_string(shifts.note)
+                    + " order by UU_INDEX"),
+              Query("select UU_INDEX + " + std::to_string(shifts.note) + ", UU_INDEXUSER + " + u
+                    + ", UU_TRESC, UU_DATA from " + Src("UserUwagi") + " order by UU_INDEX"));
+}
+
 std::map<std::string, std::string> MergeTest::Checksums(const std::string& database)
 {
     return billing::TableChecksums(db(), database);

@@ -30,6 +30,16 @@ std::string DateText(const QDate& date);
 long long Cents(const std::string& amount);
 std::string Amount(long long cents);
 
+// How far a run shifts the keys of each copied table, and the merge group.
+struct CopyShifts {
+    long long user;      // U_INDEX and every owner column
+    long long number;    // U_NRKLIENTA
+    long long device;    // M_INDEX
+    long long position;  // UFV_INDEX
+    long long note;      // UU_INDEX
+    long long group;     // U_GRUPA10 of every copied customer
+};
+
 class MergeTest : public test::DatabaseTest {
 protected:
     void SetUp() override;
@@ -60,6 +70,11 @@ protected:
     static std::string MessageOf(const std::exception_ptr& failure);
 
     std::map<std::string, std::string> Checksums(const std::string& database);
+
+    // The target's copied rows are the source's with the shifts applied,
+    // never-named columns included (the expectation is the server's
+    // arithmetic over the source).
+    void ExpectCopied(const CopyShifts& shifts);
 
     std::string source_;
     std::string target_;
