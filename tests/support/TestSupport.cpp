@@ -8,11 +8,8 @@
 namespace harvoln::test {
 
 RawDb::Options ServerOptions() {
-    try {
-        return RawDb::Options::FromEnvironment();
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(e.what()) + " (set by scripts/test)");
-    }
+    // Its message says "test server unreachable" and names scripts/test.
+    return RawDb::Options::FromEnvironment();
 }
 
 std::unique_ptr<RawDb> Connect(const std::string& charset, const std::string& database) {

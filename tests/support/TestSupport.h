@@ -28,8 +28,9 @@ namespace harvoln::test {
 using billing::RawDb;
 
 // The private server's options from the environment. Throws
-// std::runtime_error("test server unreachable: ... (set by scripts/test)")
-// when a variable is missing.
+// std::runtime_error("test server unreachable: environment variable ... is
+// not set (scripts/test starts the private server and sets ...)") when a
+// variable is missing.
 RawDb::Options ServerOptions();
 
 // A new connection to the private server (utf8mb4 unless charset says
