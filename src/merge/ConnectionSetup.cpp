@@ -1,0 +1,84 @@
+#include "merge/ConnectionSetup.h"
+
+#include "dataaccess/Connection.h"
+#include "dataaccess/Exceptions.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+namespace harvoln {
+
+namespace {
+
+// Leading and trailing blanks (and control characters) dropped.
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= u' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Shows a dialog from inside a catch block; a dialog that fails itself must
+// not take the set-up down with it.
+void ShowErrorDialogQuietly(MergeView& view, const QString& text)
+{
+    try {
+        view.ShowErrorDialog(text);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+bool NawiazPolaczenie(MergeView& view)
+{
+    bool result = false;
+    ConnectionSettings settings;
+    try {
+        settings = view.Settings();
+        if (Dc1 == nullptr)
+            throw Exception(QStringLiteral("Brak połączenia z bazą danych."));
+
+        Dc1->Close();
+        QStringList& params = Dc1->Params();
+        params.clear();
+        params << QStringLiteral("DriverID=MySQL")
+               << QStringLiteral("CharacterSet=cp1250")
+               << QStringLiteral("Server=") + TrimBlanks(settings.server)
+               << QStringLiteral("Port=") + TrimBlanks(settings.port)
+               << QStringLiteral("Database=") + TrimBlanks(settings.source)
+               << QStringLiteral("User_Name=") + TrimBlanks(settings.user)
+               << QStringLiteral("Password=") + TrimBlanks(settings.password);
+        Dc1->Open();
+        Database = Dc1;
+
+        OpenQuery(QStringLiteral("select 1 from Userdb"));
+        view.LogAddLine(QStringLiteral("Podłączenie do żródlowej OK"));
+        result = true;
+    } catch (...) {
+        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)"));
+        result = false;
+    }
+
+    BazaDocelowa = settings.target;
+    try {
+        OpenQuery(QStringLiteral("select 1 from ") + QuotedTarget() + QStringLiteral(".Userdb"));
+        view.LogAddLine(QStringLiteral("Podłączenie do docelowej OK"));
+    } catch (...) {
+        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)"));
+        result = false;
+    }
+
+    if (!result) {
+        try {
+            view.LogAddLine(QStringLiteral("Błąd połączenia! Operacja przerwana."));
+        } catch (...) {
+        }
+    }
+    return result;
+}
+
+}  // namespace harvoln

@@ -1,0 +1,47 @@
+#pragma once
+// Every dialog of the program goes through here, so that tests can record
+// them instead of showing them. The real dialogs are modal message boxes.
+#include <QString>
+
+namespace harvoln {
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation };
+enum TMsgDlgBtn { mbOK, mbYes, mbClose };
+
+struct DialogRequest {
+    QString caption;
+    QString text;
+    TMsgDlgType type = mtInformation;
+    TMsgDlgBtn button = mbOK;
+    bool stayOnTop = false;  // kept above every other window
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Shows the dialog and returns when the operator has closed it.
+    virtual void Show(const DialogRequest& request) = 0;
+};
+
+// The dialogs in use: the real ones unless replaced.
+Dialogs& CurrentDialogs();
+// Replaces the dialogs in use (nullptr: the real ones again); returns the
+// former replacement (nullptr when the real ones were in use). Not owned.
+Dialogs* SetDialogs(Dialogs* dialogs);
+
+// A message dialog of a kind with one button, captioned with the
+// application's title.
+void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button);
+
+// The database error dialog: caption "Błąd bazy danych", error sign, one OK
+// button, kept above other windows.
+void ShowDatabaseErrorDialog(const QString& message);
+
+// A message box with the error sign and one OK button.
+void ShowErrorBox(const QString& caption, const QString& text);
+
+// The application's title: caption of plain message boxes and of the
+// standard failure display.
+QString ApplicationTitle();
+
+}  // namespace harvoln

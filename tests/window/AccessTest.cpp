@@ -1,0 +1,186 @@
+// The access-test button against the private server.
+#include "WindowFixture.h"
+
+#include "dataaccess/StatementObserver.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+#include "window/LabeledEdit.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+
+namespace harvoln::windowtest {
+namespace {
+
+using billing::RawDb;
+
+const QString kSourceOk = QStringLiteral("Podłączenie do żródlowej OK");
+const QString kTargetOk = QStringLiteral("Podłączenie do docelowej OK");
+const QString kFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
+const QString kSourceDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (żródłową)");
+const QString kTargetDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (docelową)");
+
+// Every statement the connection sends, and whether the wait cursor showed
+// while it ran.
+class StatementLog : public StatementObserver {
+public:
+    void BeforeStatement(Connection&, const QByteArray& statement) override
+    {
+        statements << QString::fromUtf8(statement).trimmed();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor)
+            withoutWaitCursor << QString::fromUtf8(statement).trimmed();
+    }
+    void AfterStatement(Connection&) override {}
+
+    QStringList statements;
+    QStringList withoutWaitCursor;
+};
+
+using AccessTest = ServerWindowTest;
+
+TEST_F(AccessTest, CorrectFieldsGiveBothOkLines)
+{
+    StatementLog log;
+    Database1().AddObserver(&log);
+
+    QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
+
+    Database1().RemoveObserver(&log);
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk}));
+    EXPECT_TRUE(dialogs().shown.empty());
+    EXPECT_TRUE(Database1().Connected());
+    EXPECT_EQ(Database, &Database1());
+    EXPECT_EQ(BazaDocelowa, QString::fromStdString(target_));
+    EXPECT_EQ(log.statements.filter(QStringLiteral("Userdb")),
+              (QStringList{QStringLiteral("select 1 from Userdb"),
+                           QStringLiteral("select 1 from `%1`.Userdb").arg(QString::fromStdString(target_))}));
+    // The wait cursor stood while the statements ran and went away after.
+    EXPECT_FALSE(log.statements.isEmpty());
+    EXPECT_TRUE(log.withoutWaitCursor.isEmpty()) << log.withoutWaitCursor.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(AccessTest, ParametersAreTrimmedButTheTargetIsTakenAsTyped)
+{
+    const auto& o = options();
+    form().LabeledEdit1->setText(QStringLiteral("  %1 ").arg(QString::fromStdString(o.host)));
+    form().LabeledEdit2->setText(QStringLiteral(" %1\t").arg(o.port));
+    form().LabeledEdit3->setText(QStringLiteral(" %1 ").arg(QString::fromStdString(source_)));
+    form().LabeledEdit4->setText(QStringLiteral("%1 ").arg(QString::fromStdString(o.user)));
+    form().LabeledEdit5->setText(QStringLiteral(" %1 ").arg(QString::fromStdString(o.password)));
+    form().LabeledEdit6->setText(QStringLiteral(" %1").arg(QString::fromStdString(target_)));
+
+    form().BitBtn2->click();
+
+    EXPECT_EQ(Database1().Params(),
+              (QStringList{QStringLiteral("DriverID=MySQL"), QStringLiteral("CharacterSet=cp1250"),
+                           QStringLiteral("Server=") + QString::fromStdString(o.host),
+                           QStringLiteral("Port=") + QString::number(o.port),
+                           QStringLiteral("Database=") + QString::fromStdString(source_),
+                           QStringLiteral("User_Name=") + QString::fromStdString(o.user),
+                           QStringLiteral("Password=") + QString::fromStdString(o.password)}));
+    // The target with its leading blank names no database.
+    EXPECT_EQ(BazaDocelowa, QStringLiteral(" ") + QString::fromStdString(target_));
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
+}
+
+TEST_F(AccessTest, WrongPasswordGivesBothDialogsAndOneErrorLine)
+{
+    form().LogAddLine(QStringLiteral("wcześniejsza linia"));
+    form().LabeledEdit5->setText(QStringLiteral("zle-haslo"));
+
+    form().BitBtn2->click();
+
+    EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
+    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("wcześniejsza linia"), kFailed}));
+    EXPECT_FALSE(Database1().Connected());
+}
+
+TEST_F(AccessTest, UnreachableServerOnTheFirstSetUpFailsBothProbes)
+{
+    // Nothing listens on port 1: the connection never opens, so the target
+    // probe has no connection to run on.
+    form().LabeledEdit2->setText(QStringLiteral("1"));
+    EXPECT_FALSE(form().NawiazPolaczenie());
+    EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
+    EXPECT_EQ(LogLines(), QStringList{kFailed});
+}
+
+class MissingTargetTest : public AccessTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingTargetTest, SourceLineTargetDialogErrorLine)
+{
+    const std::string suffix = GetParam();
+    form().LabeledEdit6->setText(suffix.empty() ? QString() : QString::fromStdString(target_ + suffix));
+
+    EXPECT_FALSE(form().NawiazPolaczenie());
+
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MissingTargetTest, ::testing::Values("", "_nie_ma"));
+
+// Target names that need quoting reach the server as one quoted name.
+class QuotedTargetTest : public AccessTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QuotedTargetTest, NameWithQuotingCharactersIsProbed)
+{
+    const std::string name = target_ + GetParam();
+    db().exec("CREATE DATABASE " + RawDb::quoteName(name));
+    db().exec("CREATE TABLE " + RawDb::quoteName(name) + ".Userdb (U_INDEX int)");
+    StatementLog log;
+    Database1().AddObserver(&log);
+    form().LabeledEdit6->setText(QString::fromStdString(name));
+
+    const bool result = form().NawiazPolaczenie();
+
+    Database1().RemoveObserver(&log);
+    db().exec("DROP DATABASE " + RawDb::quoteName(name));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk}));
+    EXPECT_TRUE(dialogs().shown.empty());
+    EXPECT_TRUE(log.statements.contains(QStringLiteral("select 1 from ")
+                                        + QString::fromStdString(RawDb::quoteName(name)) + QStringLiteral(".Userdb")))
+        << log.statements.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, QuotedTargetTest, ::testing::Values("`q", ":p1", " x", "`: :a `b"));
+
+TEST_F(AccessTest, TargetNameCannotChangeTheStatement)
+{
+    // Unquoted, or quoted without doubling the backquote, this name would
+    // turn the probe into one that reads the source and comments the rest
+    // out.
+    form().LabeledEdit6->setText(QString::fromStdString(source_ + "`.Userdb #"));
+    EXPECT_FALSE(form().NawiazPolaczenie());
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
+}
+
+TEST_F(AccessTest, PressingTwiceRunsTheSetUpTwice)
+{
+    form().BitBtn2->click();
+    const unsigned long firstThread = Database1().ThreadId();
+    form().BitBtn2->click();
+
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk, kSourceOk, kTargetOk}));
+    EXPECT_TRUE(dialogs().shown.empty());
+    EXPECT_NE(Database1().ThreadId(), firstThread) << "the second set-up did not reconnect";
+}
+
+TEST_F(AccessTest, ClosingTheWindowClosesTheConnectionQuietly)
+{
+    form().BitBtn2->click();
+    ASSERT_TRUE(Database1().Connected());
+    EXPECT_TRUE(form().close());
+    EXPECT_FALSE(Database1().Connected());
+    EXPECT_TRUE(dialogs().shown.empty());
+}
+
+}  // namespace
+}  // namespace harvoln::windowtest

@@ -1,0 +1,105 @@
+// Failures that leave an event handler, the style at start-up, and closing
+// the window.
+#include "WindowFixture.h"
+
+#include "dataaccess/Exceptions.h"
+#include "window/FailureDisplay.h"
+#include "window/Pictures.h"
+#include "window/StartUp.h"
+#include "window/Style.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace harvoln::windowtest {
+namespace {
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> raise;
+    QStringList dialogs;
+};
+
+class FailureDisplayTest : public WindowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// A failure thrown by an event handler reaches the application object, which
+// hands it to the data module's database error dialog; the loop goes on.
+TEST_P(FailureDisplayTest, FailureLeavingAHandlerIsShown)
+{
+    const FailureCase& c = GetParam();
+    form().show();
+    bool after = false;
+    QTimer::singleShot(0, [&] { c.raise(); });
+    QTimer::singleShot(0, [&] { after = true; });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(dialogs().Described(), c.dialogs);
+    EXPECT_TRUE(after) << "the event loop stopped taking events";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureDisplayTest,
+    ::testing::Values(
+        FailureCase{"DatabaseError",
+                    [] { throw EDatabaseError(QStringLiteral("Table 'x.Userdb' doesn't exist"), 1146); },
+                    {QStringLiteral("error/OK [Błąd bazy danych] Table 'x.Userdb' doesn't exist (on top)")}},
+        FailureCase{"OtherFailure", [] { throw Exception(QStringLiteral("Nie można przeliczyć.")); },
+                    {QStringLiteral("error/OK [HARVOLN] Nie można przeliczyć.")}},
+        FailureCase{"StandardFailure", [] { throw std::runtime_error("bad_alloc, w przybliżeniu"); },
+                    {QStringLiteral("error/OK [HARVOLN] bad_alloc, w przybliżeniu")}},
+        FailureCase{"SilentAbort", [] { throw EAbort(QStringLiteral("przerwane")); }, {}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, WithoutTheDataModuleADatabaseErrorGoesToThePlainBox)
+{
+    rig_->form.reset();
+    rig_->data.reset();
+    ShowException(std::make_exception_ptr(EDatabaseError(QStringLiteral("Lost connection"), 2013)));
+    EXPECT_EQ(dialogs().Described(), QStringList{QStringLiteral("error/OK [HARVOLN] Lost connection")});
+}
+
+TEST_F(WindowTest, ClosingWithTheConnectionNeverOpenedSaysNothing)
+{
+    form().show();
+    EXPECT_TRUE(form().close());
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_TRUE(dialogs().shown.empty());
+    EXPECT_FALSE(rig_->data->Database1.Connected());
+}
+
+TEST_F(WindowTest, StartUpSettings)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("HARVOLN"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty()) << "the carried style was not selected";
+
+    QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
+    EXPECT_EQ(form().windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+
+    const QImage logo = pictures::MakerLogo();
+    EXPECT_EQ(logo.size(), QSize(210, 89));
+    EXPECT_EQ(logo.depth(), 24);
+}
+
+TEST_F(WindowTest, MissingStyleIsNamedAndTheLookStays)
+{
+    const QString sheet = qApp->styleSheet();
+    EXPECT_FALSE(TrySetStyle(*qApp, QStringLiteral("Windows10 Dark")));
+    EXPECT_EQ(dialogs().Described(),
+              QStringList{QStringLiteral("error/Close [HARVOLN] Nie znaleziono stylu \"Windows10 Dark\".")});
+    EXPECT_EQ(qApp->styleSheet(), sheet);
+
+    dialogs().shown.clear();
+    EXPECT_TRUE(TrySetStyle(*qApp, kVisualStyle));
+    EXPECT_TRUE(dialogs().shown.empty());
+    EXPECT_EQ(qApp->styleSheet(), sheet);
+}
+
+}  // namespace
+}  // namespace harvoln::windowtest

@@ -1,0 +1,134 @@
+// The merge button, and what the window does while a run is in progress.
+#include "WindowFixture.h"
+
+#include "billing/Generator.h"
+#include "merge/MergeRun.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+#include "window/LabeledEdit.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace harvoln::windowtest {
+namespace {
+
+using billing::RawDb;
+
+const QString kSuccess = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
+const QString kRunFailed = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
+const QString kCloseRefused = QStringLiteral(
+    "warning/OK [HARVOLN] Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji.");
+
+constexpr int kSourceCustomers = 30;  // keys 1..30 give progress points
+constexpr int kTargetCustomers = 12;
+
+class MergeButtonTest : public ServerWindowTest {
+protected:
+    void SetUp() override
+    {
+        ServerWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        billing::GeneratorOptions source;
+        source.customers = kSourceCustomers;
+        source.keyGaps = false;
+        billing::GenerateBillingData(db(), source_, source);
+        billing::GeneratorOptions target;
+        target.seed = 2;
+        target.customers = kTargetCustomers;
+        target.iniNumeracjaMiesieczna = "1";
+        billing::GenerateBillingData(db(), target_, target);
+    }
+
+    long long TargetCustomers() { return db().scalarInt("select count(*) from " + Name(target_) + ".Userdb"); }
+};
+
+TEST_F(MergeButtonTest, MergeButtonRunsTheMerge)
+{
+    QTest::mouseClick(form().BitBtn3, Qt::LeftButton);
+
+    EXPECT_TRUE(dialogs().shown.empty()) << dialogs().Described().join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_EQ(LogLines().first(), QStringLiteral("Podłączenie do żródlowej OK"));
+    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(TargetCustomers(), kTargetCustomers + kSourceCustomers);
+    // A second run needs a restart; the access test is there again.
+    EXPECT_FALSE(form().BitBtn3->isEnabled());
+    EXPECT_TRUE(form().BitBtn2->isEnabled());
+    EXPECT_FALSE(form().RunInProgress());
+}
+
+TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlone)
+{
+    // Runs at the first progress point, where the window takes events.
+    bool reached = false;
+    bool accessTestEnabled = true;
+    bool closed = true;
+    bool inTransaction = false;
+    unsigned long threadBefore = 0;
+    unsigned long threadAfter = 0;
+    QTimer::singleShot(0, &form(), [&] {
+        reached = true;
+        inTransaction = Dc1 != nullptr && Dc1->InTransaction();
+        threadBefore = Database1().ThreadId();
+        accessTestEnabled = form().BitBtn2->isEnabled();
+        form().BitBtn2->click();
+        form().BitBtn2->clicked();  // even a click that gets through
+        closed = form().close();
+        threadAfter = Database1().ThreadId();
+    });
+
+    form().BitBtn3->click();
+
+    ASSERT_TRUE(reached) << "the run let the window take no events";
+    EXPECT_TRUE(inTransaction);
+    EXPECT_FALSE(accessTestEnabled);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(threadAfter, threadBefore) << "the connection was reopened during the run";
+    EXPECT_EQ(dialogs().Described(), QStringList{kCloseRefused});
+    // The run went on to its own commit.
+    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(LogLines().filter(QStringLiteral("Podłączenie do")).size(), 2);
+    EXPECT_EQ(TargetCustomers(), kTargetCustomers + kSourceCustomers);
+    EXPECT_TRUE(form().isVisible());
+
+    // Once the run has ended the access test answers and the window closes.
+    EXPECT_TRUE(form().BitBtn2->isEnabled());
+    EXPECT_TRUE(form().close());
+    EXPECT_FALSE(Database1().Connected());
+}
+
+TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
+{
+    // A source table with a column the target lacks fails the copy.
+    db().exec("ALTER TABLE " + Name(source_) + ".Mac ADD COLUMN M_NADMIAR int");
+    const long long before = TargetCustomers();
+
+    form().BitBtn3->click();
+
+    ASSERT_EQ(dialogs().shown.size(), 1u) << dialogs().Described().join(QLatin1Char('\n')).toStdString();
+    const DialogRequest& shown = dialogs().shown.front();
+    EXPECT_EQ(shown.caption, QStringLiteral("Błąd bazy danych"));
+    EXPECT_TRUE(shown.stayOnTop);
+    EXPECT_EQ(shown.button, mbOK);
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("MacZrodlo"))) << shown.text.toStdString();
+    EXPECT_EQ(LogLines().mid(LogLines().size() - 2), (QStringList{QString(), kRunFailed}));
+    EXPECT_TRUE(form().BitBtn3->isEnabled());
+    EXPECT_TRUE(form().BitBtn2->isEnabled());
+    EXPECT_EQ(TargetCustomers(), before);
+}
+
+TEST_F(MergeButtonTest, FailedSetUpLeavesTheMergeButtonDisabled)
+{
+    form().LabeledEdit5->setText(QStringLiteral("zle-haslo"));
+    form().BitBtn3->click();
+    EXPECT_EQ(LogLines(), QStringList{QStringLiteral("Błąd połączenia! Operacja przerwana.")});
+    EXPECT_EQ(dialogs().shown.size(), 2u);
+    EXPECT_FALSE(form().BitBtn3->isEnabled());
+    EXPECT_TRUE(form().BitBtn2->isEnabled());
+}
+
+}  // namespace
+}  // namespace harvoln::windowtest
