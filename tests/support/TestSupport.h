@@ -76,6 +76,8 @@ protected:
     std::string NewBillingDatabase(const std::string& charset = "utf8mb4", const std::string& prefix = "hv");
     // A new empty database.
     std::string NewEmptyDatabase(const std::string& prefix = "hv");
+    // Drops this database in TearDown too (one made by other means).
+    void DropAfterTest(const std::string& database) { made_.push_back(database); }
 
     static std::string Name(const std::string& database) { return RawDb::quoteName(database); }
 
