@@ -45,22 +45,23 @@ billing::GeneratorOptions SourceOptions(int customers, std::uint64_t seed)
     return o;
 }
 
-billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed)
+billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed, bool monthly)
 {
     billing::GeneratorOptions o = SourceOptions(customers, seed * 2654435761u + 1);
     o.customerNumberBase = 7000;
     o.groups = 5;
-    o.iniNumeracjaMiesieczna = "1";
+    if (monthly)
+        o.iniNumeracjaMiesieczna = "1";
     return o;
 }
 
-PairData CreatePair(RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed)
+PairData CreatePair(RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed, bool monthly)
 {
     PairData data;
     billing::CreateBillingDatabase(db, pair.source, kCharset);
     billing::CreateBillingDatabase(db, pair.target, kCharset);
     data.source = billing::GenerateBillingData(db, pair.source, SourceOptions(customers, seed));
-    data.target = billing::GenerateBillingData(db, pair.target, TargetOptions(customers, seed));
+    data.target = billing::GenerateBillingData(db, pair.target, TargetOptions(customers, seed, monthly));
     return data;
 }
 

@@ -28,13 +28,14 @@ struct PairData {
 // Source: on average 2 devices, 2 subscription positions, 1 note and 1.5
 // contracts per customer, balances cycling through every opening-balance
 // case. Target: as many customers of its own with their own documents,
-// numbered per month.
+// numbered per month, or per year (no setting) when not monthly.
 billing::GeneratorOptions SourceOptions(int customers, std::uint64_t seed);
-billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed);
+billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed, bool monthly = true);
 
 // (Re)creates both databases and fills them. The same arguments give the
 // same rows.
-PairData CreatePair(billing::RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed);
+PairData CreatePair(billing::RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed,
+                    bool monthly = true);
 
 // Rows a merge must add to each target table.
 struct ExpectedRows {

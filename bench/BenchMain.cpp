@@ -53,7 +53,8 @@ const char* const kUsage =
     "  --seed      seed of the generated data (default 7)\n"
     "  --markdown  also write the tables as Markdown to FILE\n"
     "  --keep      keep the generated databases (their names are printed)\n"
-    "  --smoke     two tiny sizes; checks results only (the test suite runs this)\n"
+    "  --smoke     two tiny sizes, the second numbered per year; checks results only\n"
+    "              (the test suite runs this)\n"
     "The server: HARVOLN_TEST_HOST, HARVOLN_TEST_PORT, HARVOLN_TEST_USER, HARVOLN_TEST_PASSWORD.\n";
 
 const QString kSuccessLine = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
@@ -225,6 +226,7 @@ struct Options {
     std::uint64_t seed = 7;
     std::string markdown;
     bool keep = false;
+    bool alternateNumbering = false;  // every second size numbered per year
 };
 
 // Drops the databases of a size however the size ends, unless kept.
@@ -266,7 +268,7 @@ void PrintDifferences(const std::string& what, const CompareOutcome& outcome)
 
 // Runs one size. Returns the result; its `identical` is false, after a loud
 // account on stderr, when anything did not hold.
-SizeResult RunSize(RawDb& db, int customers, const Options& options)
+SizeResult RunSize(RawDb& db, int customers, bool monthly, const Options& options)
 {
     std::cout << "== " << customers << " customers" << std::endl;
     SizeResult result;
@@ -278,9 +280,10 @@ SizeResult RunSize(RawDb& db, int customers, const Options& options)
     const BenchPair floorPair{databases.Add(prefix + "_floor_src"), databases.Add(prefix + "_floor_tgt")};
 
     Clock::time_point start = Clock::now();
-    const PairData data = CreatePair(db, mergePair, customers, options.seed);
-    CreatePair(db, floorPair, customers, options.seed);
-    std::cout << "   generated both pairs in " << SecondsSince(start) << " s" << std::endl;
+    const PairData data = CreatePair(db, mergePair, customers, options.seed, monthly);
+    CreatePair(db, floorPair, customers, options.seed, monthly);
+    std::cout << "   generated both pairs in " << SecondsSince(start) << " s (target numbered per "
+              << (monthly ? "month" : "year") << ")" << std::endl;
 
     bool ok = true;
     for (const auto& [left, right, what] : {std::tuple{mergePair.source, floorPair.source, "sources"},
@@ -355,8 +358,9 @@ int RunBenchmark(const Options& options)
 
     std::vector<SizeResult> results;
     bool ok = true;
-    for (int customers : options.sizes) {
-        results.push_back(RunSize(db, customers, options));
+    for (std::size_t i = 0; i < options.sizes.size(); ++i) {
+        const bool monthly = !options.alternateNumbering || i % 2 == 0;
+        results.push_back(RunSize(db, options.sizes[i], monthly, options));
         if (!results.back().identical) {
             ok = false;
             break;
@@ -454,9 +458,10 @@ int main(int argc, char** argv)
                 options.markdown = value();
             else if (arg == "--keep")
                 options.keep = true;
-            else if (arg == "--smoke")
+            else if (arg == "--smoke") {
                 options.sizes = {24, 48};
-            else if (arg == "--help" || arg == "-h") {
+                options.alternateNumbering = true;
+            } else if (arg == "--help" || arg == "-h") {
                 std::cout << kUsage;
                 return 0;
             } else
