@@ -1,5 +1,7 @@
 #include "window/Dialogs.h"
 
+#include "window/Seam.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -47,20 +49,18 @@ private:
 };
 
 MessageBoxDialogs realDialogs;
-Dialogs* replacement = nullptr;
+Seam<Dialogs> seam(realDialogs);
 
 }  // namespace
 
 Dialogs& CurrentDialogs()
 {
-    return replacement != nullptr ? *replacement : realDialogs;
+    return seam.Current();
 }
 
 Dialogs* SetDialogs(Dialogs* dialogs)
 {
-    Dialogs* former = replacement;
-    replacement = dialogs;
-    return former;
+    return seam.Replace(dialogs);
 }
 
 QString ApplicationTitle()

@@ -1,5 +1,7 @@
 #include "window/WebOpener.h"
 
+#include "window/Seam.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -31,20 +33,18 @@ public:
 };
 
 SystemWebOpener systemOpener;
-WebOpener* replacement = nullptr;
+Seam<WebOpener> seam(systemOpener);
 
 }  // namespace
 
 WebOpener& CurrentWebOpener()
 {
-    return replacement != nullptr ? *replacement : systemOpener;
+    return seam.Current();
 }
 
 WebOpener* SetWebOpener(WebOpener* opener)
 {
-    WebOpener* former = replacement;
-    replacement = opener;
-    return former;
+    return seam.Replace(opener);
 }
 
 }  // namespace harvoln

@@ -23,6 +23,11 @@ struct FailureCase {
     QStringList dialogs;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FailureDisplayTest : public WindowTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // A failure thrown by an event handler reaches the application object, which

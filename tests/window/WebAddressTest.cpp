@@ -18,6 +18,11 @@ struct AddressCase {
     QStringList dialogs;  // what the operator saw
 };
 
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UruchomWWWTest : public WindowTest, public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(UruchomWWWTest, OpensOrWarns)

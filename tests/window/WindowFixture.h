@@ -58,12 +58,9 @@ private:
     WebOpener* formerOpener_;
 };
 
-// The window without a server.
-class WindowTest : public ::testing::Test {
+// What every window test reaches through its rig.
+class RigAccess {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     TForm1& form() { return *rig_->form; }
     RecordingDialogs& dialogs() { return rig_->dialogs; }
     RecordingWebOpener& opener() { return rig_->opener; }
@@ -72,17 +69,20 @@ protected:
     std::unique_ptr<WindowRig> rig_;
 };
 
+// The window without a server.
+class WindowTest : public ::testing::Test, protected RigAccess {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // The window against the private server: a source and a target billing
 // database of their own, the six fields filled in for them.
-class ServerWindowTest : public test::DatabaseTest {
+class ServerWindowTest : public test::DatabaseTest, protected RigAccess {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    TForm1& form() { return *rig_->form; }
-    RecordingDialogs& dialogs() { return rig_->dialogs; }
-    RecordingWebOpener& opener() { return rig_->opener; }
-    QStringList LogLines() const { return rig_->LogLines(); }
     Connection& Database1() { return rig_->data->Database1; }
 
     // The six fields as the operator types them.
@@ -90,7 +90,6 @@ protected:
 
     std::string source_;
     std::string target_;
-    std::unique_ptr<WindowRig> rig_;
 };
 
 }  // namespace harvoln::windowtest
