@@ -33,7 +33,7 @@ protected:
 TEST_F(BulkCopyTest, EmptyTargetTakesTheSourceKeysUnchanged)
 {
     const std::string before = DateText(QDate::currentDate());
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(OffsetUser, 0);
     ASSERT_EQ(Int("select count(*) from " + Tgt("Grupy")), 1);
@@ -71,7 +71,7 @@ TEST_F(BulkCopyTest, KeysAndNumbersGoAboveTheTargetsOwn)
     Exec("insert into " + Tgt("Grupy") + " (GR_INDEX, GR_NAZWA) values (1, 'Stali'), (7, 'Firmy')");
     const Rows targetCustomers = Query("select * from " + Tgt("Userdb") + " order by U_INDEX");
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(OffsetUser, 500);
     const long long group = Int("select max(GR_INDEX) from " + Tgt("Grupy"));

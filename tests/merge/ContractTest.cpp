@@ -45,7 +45,7 @@ TEST_P(ContractTest, LatestContractTransferredWithKeysBelowTheTargets)
          "(2, 1, '2020-07-08', 'c', 13, 'U/13', 5, NULL, NULL),"
          "(4, 3, '2018-01-01', 'd', 14, 'U/14', 6, 36, NULL)");
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     const int offset = targetCustomers;
     const std::string first = std::to_string(target.firstKey);

@@ -76,7 +76,7 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     const Rows contractsBefore = Query("select * from " + Tgt("Umowy") + " order by UM_INDEX");
     const auto sourceBefore = Checksums(source_);
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     // Tables of the target's own rows: untouched (INI whole).
     ExpectUnchanged("Userdb", "U_INDEX", maxUser, before["Userdb"].second);

@@ -140,6 +140,10 @@ void MergeTest::RunOk()
     const std::exception_ptr failure = Run();
     ASSERT_FALSE(failure) << "the merge failed: " << MessageOf(failure) << "\nlog:\n"
                           << view_->LogText().toStdString();
+    // A failed set-up ends the run quietly; the log tells.
+    const QStringList lines = view_->LogLines();
+    ASSERT_TRUE(!lines.isEmpty() && lines.last() == QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."))
+        << "the merge did not go through; log:\n" << view_->LogText().toStdString();
 }
 
 std::string MergeTest::MessageOf(const std::exception_ptr& failure)

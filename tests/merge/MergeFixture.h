@@ -63,7 +63,7 @@ protected:
 
     // Runs the merge; the failure it threw, or null.
     std::exception_ptr Run();
-    // Runs the merge and fails the test when it throws.
+    // Runs the merge and fails the test unless it committed.
     void RunOk();
 
     // The message of a failure (harvoln or standard).

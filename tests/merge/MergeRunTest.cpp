@@ -116,7 +116,7 @@ protected:
 
 TEST_F(MergeRunTest, SuccessfulRunLogsEveryStageAndCommits)
 {
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(view_->LogLines(), SuccessLog());
     EXPECT_EQ(view_->RepaintCount(), ExpectedMarks());
@@ -253,7 +253,7 @@ TEST_F(MergeRunTest, ClickDuringTheRunDoesNothing)
         RunMerge(*view_);
     });
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(clicks, ExpectedMarks());
     EXPECT_EQ(view_->LogLines(), SuccessLog());

@@ -55,7 +55,7 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
     AddCustomer(source_, 2, 2, "-30.00", "10.00");   // requests 301 and 302
     AddCustomer(source_, 3, 3, "5.00", "0.00");      // payment, key 902
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(NumeracjaMiesieczna, ini.monthly);
     const std::string suffix = Suffix(ini.monthly);
@@ -97,7 +97,7 @@ TEST_F(EmptyTargetNumberingTest, TargetWithoutDocumentsNumbersByKey)
     AddCustomer(source_, 1, 1, "12.00", "0.00");
     AddCustomer(source_, 2, 2, "-70.00", "20.00");
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     const std::string suffix = Suffix(false);
     EXPECT_EQ(Query("select O_INDEX, O_NUMER, O_NUMERTXT from " + Tgt("Oplaty")),

@@ -53,7 +53,7 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
         return std::string();
     };
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     std::size_t requestCount = 0;
     for (std::size_t i = 0; i < kCases.size(); ++i) {
@@ -96,7 +96,7 @@ TEST_F(OpeningBalanceTest, NoCopiedCustomersWriteNoDocuments)
     AddCustomer(target_, 1, 1, "-40.00", "40.00");
     const auto before = Checksums(target_);
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     // Only the merge group is new.
     auto after = Checksums(target_);

@@ -19,7 +19,7 @@ TEST_F(TargetNameTest, SourceAsTargetDuplicatesItsCustomers)
     const Rows originals = Query("select * from " + Src("Userdb") + " order by U_INDEX");
     SetTargetName(source_);
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     // Duplicates under keys and numbers above the originals', in the group.
     EXPECT_EQ(Query("select * from " + Src("Userdb") + " where U_INDEX <= 3 order by U_INDEX"), originals);
@@ -54,7 +54,7 @@ TEST_F(TargetNameTest, NameWithBackquoteBlankAndColonStaysOneName)
     Exec("insert into " + Src("Umowy") + " (UM_INDEX, UM_INDEXUSER, UM_NUMERTXT) values (1, 2, 'U')");
     const auto targetBefore = Checksums(target_);
 
-    RunOk();
+    ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(Query("select U_INDEX from " + t + ".Userdb order by U_INDEX"), (Rows{{"1"}, {"2"}}));
     EXPECT_EQ(Int("select count(*) from " + t + ".Grupy"), 1);
