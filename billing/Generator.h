@@ -1,5 +1,5 @@
 #pragma once
-// Deterministic generator of billing data (spec Part 2.1), for tests, the
+// Deterministic generator of billing data, for tests, the
 // demo and the benchmark.
 //
 // GenerateBillingData fills the tables of an existing billing database
@@ -62,7 +62,7 @@ namespace harvoln::billing {
 
 class RawDb;
 
-// The opening-balance cases of the merge (spec Part 3.2), z = U_SALDOZALEGLE,
+// The opening-balance cases of the merge, z = U_SALDOZALEGLE,
 // s = U_SALDO. The customer with ordinal i gets case i % kBalanceCaseCount.
 // In the first cycle (ordinals 0..7) the amounts are the fixed ones below;
 // later cycles draw other amounts of the same kind.

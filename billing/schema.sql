@@ -1,4 +1,4 @@
--- Billing database of the "Quendrinx" system as HARVOLN uses it (spec Part 2.1).
+-- Billing database of the "Quendrinx" system as HARVOLN uses it.
 --
 -- Creates every table in the current database. @CHARSET@ is replaced by the
 -- loader (CreateBillingDatabase in billing/RawDb.cpp) with the character set

@@ -106,7 +106,7 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
         text += *rows[i][4];
     }
     EXPECT_EQ(seen.size(), 8u);
-    // The examples of spec Part 3.2 exactly.
+    // The opening-balance examples of the merge, exactly.
     EXPECT_EQ(*rows[1][2], "12050.00");
     EXPECT_EQ(*rows[1][3], "-30000.00");
     EXPECT_EQ(*rows[2][3], "-8000.00");

@@ -29,7 +29,7 @@ protected:
     }
 };
 
-// Every column that spec Part 2.1 names, and the extra columns the tool never
+// Every column the merge names, and the extra columns the tool never
 // names (whole rows travel).
 const std::map<std::string, std::vector<std::string>> kNamedColumns = {
     {"Userdb", {"U_INDEX", "U_NRKLIENTA", "U_GRUPA10", "U_SALDO", "U_SALDOZALEGLE", "U_NAZWISKO", "U_IMIE",
@@ -95,7 +95,7 @@ TEST_F(SchemaTest, LoadsSideBySideInUtf8mb4AndLatin2) {
     }
 }
 
-// The statements of the merge (spec Parts 3.1 to 3.3) run against the schema:
+// The statements of the merge run against the schema:
 // working copies made by "create temporary table ... select *", shifted keys,
 // whole rows inserted by position, inserts naming only some columns, negative
 // contract keys, and the UM_NUMER overflow.
