@@ -2,6 +2,7 @@
 
 #include "merge/ConnectionSetup.h"
 #include "merge/MergeStages.h"
+#include "merge/TableChecks.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -9,6 +10,8 @@ namespace harvoln {
 namespace {
 
 bool mergeInProgress = false;
+
+const QString kErrorLine = QStringLiteral("\r\nBłąd! Operacja przerwana. Dane nie zostały zapisane.");
 
 // Marks the run for the window, which handles events at the progress points;
 // cleared however the run ends.
@@ -39,16 +42,38 @@ void RunMerge(MergeView& view)
     if (!NawiazPolaczenie(view))
         return;
 
+    // A rollback cannot undo what went into a table without transactions:
+    // with one among the tables the run writes, nothing is written at all.
+    QStringList tabele;
+    try {
+        tabele = TabeleBezTransakcji();
+    } catch (...) {
+        view.LogAddLine(kErrorLine);
+        view.SetMergeButtonEnabled(true);
+        throw;
+    }
+    if (!tabele.isEmpty()) {
+        view.LogAddLine(kErrorLine);
+        view.ShowErrorDialog(
+            QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie łączenia "
+                           "zostawiłby w nich część danych, dlatego nic nie zostało zapisane. Zmień silnik "
+                           "tych tabel na InnoDB.")
+                .arg(tabele.join(QStringLiteral(", "))));
+        view.SetMergeButtonEnabled(true);
+        return;
+    }
+
     try {
         StartTransaction();
         view.LogAddLine(QStringLiteral("Start transakcji"));
+        SprawdzZgodnoscKolumn();
         PrzepiszDane(view);
         BilansOtwarciaIUmowy(view);
         UzgodnijNumeracjeIZatwierdz(view);
     } catch (...) {
         // No transaction means StartTransaction itself failed: nothing to undo.
         if (InTransaction()) {
-            view.LogAddLine(QStringLiteral("\r\nBłąd! Operacja przerwana. Dane nie zostały zapisane."));
+            view.LogAddLine(kErrorLine);
             try {
                 Rollback();
             } catch (...) {

@@ -8,6 +8,10 @@ namespace harvoln {
 // failure after the transaction began it logs the error line, rolls back,
 // enables the merge button and throws the failure on (its message rewritten
 // by the query helpers) for the window's failure display.
+// Before the transaction it refuses a target whose written tables keep no
+// transactions (error line, error dialog, button enabled, nothing thrown);
+// inside it, first of all, it compares the columns of the tables copied
+// whole.
 void RunMerge(MergeView& view);
 
 // True while a run is in progress (the window consults it at the progress

@@ -171,11 +171,11 @@ TEST_P(StageFailureTest, FailureRollsEverythingBack)
 INSTANTIATE_TEST_SUITE_P(
     Stages, StageFailureTest,
     ::testing::Values(
-        // Source tables with a column the target lacks.
-        StageFailure{"BulkCopy", Side::Source, "Mac", "alter table %1 add column M_NOWA int",
+        // Target tables whose constraint the copied rows break.
+        StageFailure{"BulkCopy", Side::Target, "Mac", "alter table %1 add constraint brak check (M_INDEX < 0)",
                      QStringLiteral("Przepisywanie urządzeń"),
                      QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
-        StageFailure{"Contracts", Side::Source, "Umowy", "alter table %1 add column UM_NOWA int",
+        StageFailure{"Contracts", Side::Target, "Umowy", "alter table %1 add constraint brak check (UM_NUMER < 2000000000)",
                      QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"),
                      QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
         // An INI value that is not a number.

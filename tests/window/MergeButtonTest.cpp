@@ -102,8 +102,10 @@ TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlo
 
 TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
 {
-    // A source table with a column the target lacks fails the copy.
-    db().exec("ALTER TABLE " + Name(source_) + ".Mac ADD COLUMN M_NADMIAR int");
+    // A target constraint that the copied devices break fails the copy.
+    const long long maxUser = db().scalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
+    db().exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
+              + std::to_string(maxUser) + ")");
     const long long before = TargetCustomers();
 
     form().BitBtn3->click();

@@ -1,0 +1,92 @@
+#include "merge/TableChecks.h"
+
+#include "dataaccess/Exceptions.h"
+#include "dataaccess/Field.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace harvoln {
+
+namespace {
+
+// Every target table the run writes, in the order it writes them.
+const QString kWrittenTables =
+    QStringLiteral("'Userdb', 'Grupy', 'Mac', 'UserFvPozycje', 'UserUwagi', 'Pz', 'PzPozycje', 'Oplaty', 'Umowy'");
+
+// Copied with "insert ... select *": columns must match by position.
+const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"),
+                                   QStringLiteral("UserFvPozycje"), QStringLiteral("UserUwagi"),
+                                   QStringLiteral("Umowy")};
+
+// Column names of the copied tables in one schema, table by table in order.
+QMap<QString, QStringList> KolumnyTabel(const QString& schemaCondition, const ArgList& args)
+{
+    QString tables;
+    for (const QString& table : kCopiedTables)
+        tables += (tables.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + table + QLatin1Char('\'');
+    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, COLUMN_NAME from information_schema.COLUMNS where ")
+                               + schemaCondition + QStringLiteral(" and TABLE_NAME in (") + tables
+                               + QStringLiteral(") order by TABLE_NAME, ORDINAL_POSITION"),
+                           args);
+    QMap<QString, QStringList> columns;
+    for (q->First(); !q->Eof(); q->Next())
+        columns[q->Fields(0).AsString()].append(q->Fields(1).AsString());
+    return columns;
+}
+
+}  // namespace
+
+QStringList TabeleBezTransakcji()
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select t.TABLE_NAME, t.ENGINE from information_schema.TABLES t "
+                                          "join information_schema.ENGINES e on e.ENGINE = t.ENGINE "
+                                          "where t.TABLE_SCHEMA = :p1 and e.TRANSACTIONS <> 'YES' "
+                                          "and t.TABLE_NAME in (")
+                               + kWrittenTables + QStringLiteral(") order by field(t.TABLE_NAME, ")
+                               + kWrittenTables + QStringLiteral(")"),
+                           {BazaDocelowa});
+    QStringList tables;
+    for (q->First(); !q->Eof(); q->Next())
+        tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString()
+                      + QStringLiteral(")"));
+    return tables;
+}
+
+void SprawdzZgodnoscKolumn()
+{
+    // Two reads, so that a source that is also the target compares with
+    // itself.
+    const QMap<QString, QStringList> source = KolumnyTabel(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
+    const QMap<QString, QStringList> target = KolumnyTabel(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
+
+    for (const QString& table : kCopiedTables) {
+        const QStringList s = source.value(table);
+        const QStringList t = target.value(table);
+        if (s.isEmpty() || t.isEmpty()) {
+            // Both missing: the failing copy will name it.
+            if (s.isEmpty() && t.isEmpty())
+                continue;
+            throw Exception(QStringLiteral("Brak tabeli %1 w bazie %2.")
+                                .arg(table, s.isEmpty() ? QStringLiteral("źródłowej") : QStringLiteral("docelowej")));
+        }
+        for (qsizetype i = 0; i < std::max(s.size(), t.size()); ++i) {
+            if (i < s.size() && i < t.size() && s[i].compare(t[i], Qt::CaseInsensitive) == 0)
+                continue;
+            const QString head = QStringLiteral("Tabela %1 ma różne kolumny w bazie źródłowej i docelowej: ").arg(table);
+            QString detail;
+            if (i >= s.size())
+                detail = QStringLiteral("kolumny %1 nie ma w źródłowej, a w docelowej to %2.").arg(i + 1).arg(t[i]);
+            else if (i >= t.size())
+                detail = QStringLiteral("kolumna %1 to %2 w źródłowej, a w docelowej jej nie ma.").arg(i + 1).arg(s[i]);
+            else
+                detail = QStringLiteral("kolumna %1 to %2 w źródłowej, a %3 w docelowej.").arg(i + 1).arg(s[i], t[i]);
+            throw Exception(head + detail);
+        }
+    }
+}
+
+}  // namespace harvoln
