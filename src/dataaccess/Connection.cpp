@@ -5,6 +5,7 @@
 #include "Query.h"
 #include "StatementObserver.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <algorithm>
 #include <mysql.h>
@@ -14,6 +15,10 @@ namespace {
 
 constexpr unsigned kDefaultPort = 3306;
 constexpr unsigned kConnectTimeoutSeconds = 10;
+constexpr unsigned kAccessDenied = 1045;
+// Adds strict mode for every table to the server's own modes.
+constexpr const char* kStrictSession =
+    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')";
 
 }  // namespace
 
@@ -101,28 +106,46 @@ void Connection::Open() {
     const QByteArray host = ToCp1250(ParamValue(QStringLiteral("Server")));
     const QByteArray database = ToCp1250(ParamValue(QStringLiteral("Database")));
     const QByteArray user = ToCp1250(ParamValue(QStringLiteral("User_Name")));
-    const QByteArray password = ToCp1250(ParamValue(QStringLiteral("Password")));
+    const QString password = ParamValue(QStringLiteral("Password"));
 
-    MYSQL* mysql = mysql_init(nullptr);
-    if (!mysql)
-        throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
-    // Never reconnect behind our back: a new session would have lost the
-    // transaction and the temporary tables.
-    my_bool reconnect = 0;
-    unsigned timeout = kConnectTimeoutSeconds;
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
-    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    // No CLIENT_MULTI_STATEMENTS: one text is one statement.
-    if (!mysql_real_connect(mysql, OrNull(host), OrNull(user), password.constData(), OrNull(database),
-                            port, nullptr, 0)) {
-        const unsigned code = mysql_errno(mysql);
-        const QString text = FromCp1250(QByteArray(mysql_error(mysql)));
+    // The server checks the password's bytes as they were when it was set,
+    // in the character set of whoever set it: cp1250 like ours, or UTF-8 as
+    // most tools send today. Letters beyond ASCII differ between the two.
+    QList<QByteArray> passwords = {ToCp1250(password)};
+    const QByteArray utf8 = password.toUtf8();
+    if (utf8 != passwords.front())
+        passwords.append(utf8);
+
+    unsigned code = 0;
+    QString text;
+    for (const QByteArray& bytes : passwords) {
+        MYSQL* mysql = mysql_init(nullptr);
+        if (!mysql)
+            throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
+        // Never reconnect behind our back: a new session would have lost the
+        // transaction and the temporary tables.
+        my_bool reconnect = 0;
+        unsigned timeout = kConnectTimeoutSeconds;
+        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+        mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+        mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        // Out-of-range values fail the statement on every table, whatever the
+        // server's own mode: a clamped number must never be stored.
+        mysql_options(mysql, MYSQL_INIT_COMMAND, kStrictSession);
+        // No CLIENT_MULTI_STATEMENTS: one text is one statement.
+        if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port,
+                               nullptr, 0)) {
+            mysql_ = mysql;
+            inTransaction_ = false;
+            return;
+        }
+        code = mysql_errno(mysql);
+        text = FromCp1250(QByteArray(mysql_error(mysql)));
         mysql_close(mysql);
-        throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(text), code);
+        if (code != kAccessDenied)
+            break;
     }
-    mysql_ = mysql;
-    inTransaction_ = false;
+    throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(text), code);
 }
 
 void Connection::Close() {

@@ -48,7 +48,10 @@ public:
     // The value of "Name=value" in the parameter list ("" when absent).
     QString ParamValue(const QString& name) const;
 
-    void Open();   // fails with EDatabaseError
+    // Fails with EDatabaseError. A password with letters beyond ASCII is
+    // tried in cp1250, then in UTF-8. The session is strict on every table
+    // (STRICT_ALL_TABLES added to the server's modes).
+    void Open();
     void Close();  // closing a closed connection does nothing
     bool Connected() const { return mysql_ != nullptr; }
 
