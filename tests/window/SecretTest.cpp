@@ -1,0 +1,158 @@
+// The password never shows: not in the log, a dialog, a failure's message,
+// a Qt message or on standard output and error, whatever the outcome.
+#include "RunFixture.h"
+
+#include "dataaccess/Cp1250.h"
+#include "window/LabeledEdit.h"
+
+#include <QPushButton>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace harvoln::windowtest {
+namespace {
+
+const QString kSecret = QStringLiteral("Sekret-Łoś'\"7ż");
+
+// Everything written to a file descriptor while it lives.
+class CapturedFd {
+public:
+    explicit CapturedFd(int fd) : fd_(fd)
+    {
+        std::fflush(nullptr);
+        file_ = std::tmpfile();
+        saved_ = ::dup(fd_);
+        ::dup2(::fileno(file_), fd_);
+    }
+    ~CapturedFd()
+    {
+        if (saved_ >= 0)
+            Stop();
+        std::fclose(file_);
+    }
+    QByteArray Stop()
+    {
+        std::fflush(nullptr);
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+        saved_ = -1;
+        QByteArray text;
+        std::rewind(file_);
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file_))
+            text.append(buffer, static_cast<qsizetype>(n));
+        return text;
+    }
+
+private:
+    int fd_;
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+QStringList qtMessages;
+
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    qtMessages << message;
+}
+
+struct SecretCase {
+    const char* name;
+    bool rightPassword;
+    std::function<void(TForm1&)> act;
+    const char* failAt;  // statement text to fail, or ""
+    const char* lastLine;
+};
+
+void PrintTo(const SecretCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A user of the two databases whose password is kSecret.
+class SecretTest : public GeneratedWindowTest, public ::testing::WithParamInterface<SecretCase> {
+protected:
+    void SetUp() override
+    {
+        GeneratedWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        user_ = test::UniqueDatabaseName("hw_u");
+        db().exec("CREATE USER " + db().quote(user_) + "@'%' IDENTIFIED BY " + db().quote(kSecret.toStdString()));
+        for (const std::string& database : {source_, target_})
+            db().exec("GRANT ALL ON " + Name(database) + ".* TO " + db().quote(user_) + "@'%'");
+        form().LabeledEdit4->setText(QString::fromStdString(user_));
+    }
+
+    void TearDown() override
+    {
+        if (!user_.empty())
+            db().exec("DROP USER IF EXISTS " + db().quote(user_) + "@'%'");
+        GeneratedWindowTest::TearDown();
+    }
+
+    std::string user_;
+};
+
+TEST_P(SecretTest, PasswordShowsNowhere)
+{
+    const SecretCase& c = GetParam();
+    // Typed as the right password, or in a wrong one that contains it.
+    form().LabeledEdit5->setText(c.rightPassword ? kSecret : kSecret + QStringLiteral("-nie"));
+    FailingStatement failing(QByteArray(c.failAt));
+    Database1().AddObserver(&failing);
+
+    qtMessages.clear();
+    const QtMessageHandler former = qInstallMessageHandler(RecordQtMessage);
+    CapturedFd out(STDOUT_FILENO);
+    CapturedFd err(STDERR_FILENO);
+    c.act(form());
+    const QByteArray printed = out.Stop() + err.Stop();
+    qInstallMessageHandler(former);
+    Database1().RemoveObserver(&failing);
+
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_EQ(LogLines().last(), QString::fromUtf8(c.lastLine));
+    QStringList seen = LogLines() + dialogs().Described() + qtMessages;
+    seen << QString::fromUtf8(printed) << QString::fromLocal8Bit(printed);
+    for (const QString& text : seen) {
+        EXPECT_FALSE(text.contains(kSecret)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Sekret"))) << text.toStdString();
+    }
+    EXPECT_FALSE(printed.contains(ToCp1250(kSecret)));
+    EXPECT_FALSE(printed.contains(kSecret.toUtf8()));
+}
+
+void ClickMerge(TForm1& form)
+{
+    form.BitBtn3->click();
+}
+
+void ClickAccessTest(TForm1& form)
+{
+    form.BitBtn2->click();
+}
+
+const char* const kMerged = "Bazy zostały połączone poprawnie. Dane zapisane.";
+const char* const kRunFailed = "Błąd! Operacja przerwana. Dane nie zostały zapisane.";
+const char* const kSetUpFailed = "Błąd połączenia! Operacja przerwana.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SecretTest,
+    ::testing::Values(SecretCase{"AccessTestWrongPassword", false, ClickAccessTest, "", kSetUpFailed},
+                      SecretCase{"AccessTestRightPassword", true, ClickAccessTest, "",
+                                 "Podłączenie do docelowej OK"},
+                      SecretCase{"MergeWrongPassword", false, ClickMerge, "", kSetUpFailed},
+                      SecretCase{"MergeRightPassword", true, ClickMerge, "", kMerged},
+                      SecretCase{"MergeFailingInTheCopy", true, ClickMerge, ".Mac select", kRunFailed},
+                      SecretCase{"MergeFailingAtCommit", true, ClickMerge, "COMMIT", kRunFailed},
+                      SecretCase{"MergeFailingTargetProbe", true, ClickMerge, ".Userdb", kSetUpFailed}),
+    [](const ::testing::TestParamInfo<SecretCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace harvoln::windowtest
