@@ -22,7 +22,7 @@ const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac
                                    QStringLiteral("UserFvPozycje"), QStringLiteral("UserUwagi"),
                                    QStringLiteral("Umowy")};
 
-// Column names of the copied tables in one schema, table by table in order.
+// Column names of the copied tables in one schema, in order, by table.
 QMap<QString, QStringList> KolumnyTabel(const QString& schemaCondition, const ArgList& args)
 {
     QString tables;
@@ -32,9 +32,10 @@ QMap<QString, QStringList> KolumnyTabel(const QString& schemaCondition, const Ar
                                + schemaCondition + QStringLiteral(" and TABLE_NAME in (") + tables
                                + QStringLiteral(") order by TABLE_NAME, ORDINAL_POSITION"),
                            args);
+    // Keyed in lower case: a server on Windows keeps table names so.
     QMap<QString, QStringList> columns;
     for (q->First(); !q->Eof(); q->Next())
-        columns[q->Fields(0).AsString()].append(q->Fields(1).AsString());
+        columns[q->Fields(0).AsString().toLower()].append(q->Fields(1).AsString());
     return columns;
 }
 
@@ -64,8 +65,8 @@ void SprawdzZgodnoscKolumn()
     const QMap<QString, QStringList> target = KolumnyTabel(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
 
     for (const QString& table : kCopiedTables) {
-        const QStringList s = source.value(table);
-        const QStringList t = target.value(table);
+        const QStringList s = source.value(table.toLower());
+        const QStringList t = target.value(table.toLower());
         if (s.isEmpty() || t.isEmpty()) {
             // Both missing: the failing copy will name it.
             if (s.isEmpty() && t.isEmpty())

@@ -209,6 +209,7 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
     ASSERT_EQ(statements_.last(), QByteArray("COMMIT"));
     const int points = static_cast<int>(statements_.size());
     std::cout << "injection points: " << points << std::endl;
+    RecordProperty("injection_points", points);
 
     std::vector<Phase> phases;
     bool beforeBegin = true;
