@@ -333,6 +333,11 @@ void TForm1::ProcessEvents()
 
 void TForm1::SetMergeButtonEnabled(bool enabled)
 {
+    // Disabling the focused button would hand the focus on to the server
+    // field with its text selected, where the next keystroke overwrites it;
+    // the log takes it instead.
+    if (!enabled && BitBtn3->hasFocus())
+        Memo1->setFocus(Qt::OtherFocusReason);
     BitBtn3->setEnabled(enabled);
 }
 

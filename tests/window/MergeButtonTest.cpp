@@ -7,6 +7,7 @@
 #include "sqlhelpers/SqlHelpers.h"
 #include "window/LabeledEdit.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +48,9 @@ protected:
 
 TEST_F(MergeButtonTest, MergeButtonRunsTheMerge)
 {
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    form().BitBtn3->setFocus();
     QTest::mouseClick(form().BitBtn3, Qt::LeftButton);
 
     EXPECT_TRUE(dialogs().shown.empty()) << dialogs().Described().join(QLatin1Char('\n')).toStdString();
@@ -58,6 +62,9 @@ TEST_F(MergeButtonTest, MergeButtonRunsTheMerge)
     EXPECT_FALSE(form().BitBtn3->isEnabled());
     EXPECT_TRUE(form().BitBtn2->isEnabled());
     EXPECT_FALSE(form().RunInProgress());
+    // The disabled button passed its focus to the log, not to a field whose
+    // selected text the next keystroke would replace.
+    EXPECT_EQ(QApplication::focusWidget(), form().Memo1);
 }
 
 TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlone)
