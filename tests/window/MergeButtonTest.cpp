@@ -1,5 +1,5 @@
 // The merge button, and what the window does while a run is in progress.
-#include "WindowFixture.h"
+#include "RunFixture.h"
 
 #include "billing/Generator.h"
 #include "merge/MergeRun.h"
@@ -25,22 +25,14 @@ const QString kCloseRefused = QStringLiteral(
 constexpr int kSourceCustomers = 30;  // keys 1..30 give progress points
 constexpr int kTargetCustomers = 12;
 
-class MergeButtonTest : public ServerWindowTest {
+class MergeButtonTest : public GeneratedWindowTest {
 protected:
-    void SetUp() override
+    MergeButtonTest()
     {
-        ServerWindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        billing::GeneratorOptions source;
-        source.customers = kSourceCustomers;
-        source.keyGaps = false;
-        billing::GenerateBillingData(db(), source_, source);
-        billing::GeneratorOptions target;
-        target.seed = 2;
-        target.customers = kTargetCustomers;
-        target.iniNumeracjaMiesieczna = "1";
-        billing::GenerateBillingData(db(), target_, target);
+        sourceCustomers_ = kSourceCustomers;
+        targetCustomers_ = kTargetCustomers;
+        targetSeed_ = 2;
+        targetIni_ = "1";
     }
 
     long long TargetCustomers() { return db().scalarInt("select count(*) from " + Name(target_) + ".Userdb"); }

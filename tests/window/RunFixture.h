@@ -7,6 +7,10 @@
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/StatementObserver.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace harvoln::windowtest {
 
 // Fails the first statement that contains the given text, as the server
@@ -28,8 +32,9 @@ private:
     QByteArray part_;
 };
 
-// Source customers 1..25 (progress points at 10 and 20 before the shift),
-// a target with six customers of its own.
+// A generated source with keys 1..N and no gaps (progress points at every
+// tenth key before the shift) and a target with customers of its own.
+// Suites that need other sizes set them in their constructor.
 class GeneratedWindowTest : public ServerWindowTest {
 protected:
     void SetUp() override
@@ -38,14 +43,20 @@ protected:
         if (HasFatalFailure())
             return;
         billing::GeneratorOptions source;
-        source.customers = 25;
+        source.customers = sourceCustomers_;
         source.keyGaps = false;
         billing::GenerateBillingData(db(), source_, source);
         billing::GeneratorOptions target;
-        target.seed = 4;
-        target.customers = 6;
+        target.seed = targetSeed_;
+        target.customers = targetCustomers_;
+        target.iniNumeracjaMiesieczna = targetIni_;
         billing::GenerateBillingData(db(), target_, target);
     }
+
+    int sourceCustomers_ = 25;
+    int targetCustomers_ = 6;
+    std::uint64_t targetSeed_ = 4;
+    std::optional<std::string> targetIni_;
 };
 
 }  // namespace harvoln::windowtest
