@@ -10,7 +10,7 @@
 // HARVOLN_TEST_USER and HARVOLN_TEST_PASSWORD (scripts/bench starts a
 // private one and sets them).
 #include "BenchData.h"
-#include "DatabaseCompare.h"
+#include "billing/DatabaseCompare.h"
 #include "FloorMerge.h"
 #include "Report.h"
 #include "RunFigures.h"
@@ -43,6 +43,9 @@ namespace {
 
 using namespace harvoln;
 using namespace harvoln::bench;
+using billing::CompareDatabases;
+using billing::CompareOutcome;
+using billing::MaskedValue;
 using billing::RawDb;
 using Clock = std::chrono::steady_clock;
 
@@ -144,7 +147,7 @@ int RunMergeProcess(const std::string& source, const std::string& target)
     }
     figures.clientStatements = counter.count;
     figures.slowest = counter.Slowest(5);
-    figures.groupKey = std::to_string(OffsetGrupy);
+    figures.groupKey = std::to_string(LastRunState().OffsetGrupy);
 
     const auto readStatus = [&] {
         std::vector<std::pair<std::string, std::string>> rows;

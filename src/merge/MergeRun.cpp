@@ -1,8 +1,8 @@
 #include "merge/MergeRun.h"
 
 #include "merge/ConnectionSetup.h"
-#include "merge/MergeStages.h"
-#include "merge/TableChecks.h"
+#include "merge/MergeFrame.h"
+#include "merge/SetBasedMerge.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -23,6 +23,43 @@ public:
     InProgressMark& operator=(const InProgressMark&) = delete;
 };
 
+// Keeps the run's values for LastRunState() however the run ends.
+class KeepRunState {
+public:
+    explicit KeepRunState(const RunState& state) : state_(state) {}
+    ~KeepRunState() { SetLastRunState(state_); }
+    KeepRunState(const KeepRunState&) = delete;
+    KeepRunState& operator=(const KeepRunState&) = delete;
+
+private:
+    const RunState& state_;
+};
+
+// A rollback cannot undo what went into a table without transactions: with
+// one among the tables the run writes, nothing is written at all. True when
+// the run may go on.
+bool RefuseTablesWithoutTransactions(MergeView& view)
+{
+    QStringList tables;
+    try {
+        tables = TablesWithoutTransactions();
+    } catch (...) {
+        view.LogAddLine(kErrorLine);
+        view.SetMergeButtonEnabled(true);
+        throw;
+    }
+    if (tables.isEmpty())
+        return true;
+    view.LogAddLine(kErrorLine);
+    view.ShowErrorDialog(
+        QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie łączenia "
+                       "zostawiłby w nich część danych, dlatego nic nie zostało zapisane. Zmień silnik "
+                       "tych tabel na InnoDB.")
+            .arg(tables.join(QStringLiteral(", "))));
+    view.SetMergeButtonEnabled(true);
+    return false;
+}
+
 }  // namespace
 
 bool MergeInProgress()
@@ -31,6 +68,11 @@ bool MergeInProgress()
 }
 
 void RunMerge(MergeView& view)
+{
+    RunMergeWith(view, RunSetBasedStages);
+}
+
+void RunMergeWith(MergeView& view, const MergeStages& stages)
 {
     // A click that reaches us through the event pump of a running merge.
     if (mergeInProgress)
@@ -41,47 +83,33 @@ void RunMerge(MergeView& view)
     view.SetMergeButtonEnabled(false);
     if (!NawiazPolaczenie(view))
         return;
-
-    // A rollback cannot undo what went into a table without transactions:
-    // with one among the tables the run writes, nothing is written at all.
-    QStringList tabele;
-    try {
-        tabele = TabeleBezTransakcji();
-    } catch (...) {
-        view.LogAddLine(kErrorLine);
-        view.SetMergeButtonEnabled(true);
-        throw;
-    }
-    if (!tabele.isEmpty()) {
-        view.LogAddLine(kErrorLine);
-        view.ShowErrorDialog(
-            QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie łączenia "
-                           "zostawiłby w nich część danych, dlatego nic nie zostało zapisane. Zmień silnik "
-                           "tych tabel na InnoDB.")
-                .arg(tabele.join(QStringLiteral(", "))));
-        view.SetMergeButtonEnabled(true);
+    if (!RefuseTablesWithoutTransactions(view))
         return;
-    }
 
+    RunState state;
+    KeepRunState keep(state);
+    bool rolledBack = false;
     try {
-        StartTransaction();
-        view.LogAddLine(QStringLiteral("Start transakcji"));
-        SprawdzZgodnoscKolumn();
-        PrzepiszDane(view);
-        BilansOtwarciaIUmowy(view);
-        UzgodnijNumeracjeIZatwierdz(view);
-    } catch (...) {
-        // No transaction means StartTransaction itself failed: nothing to undo.
-        if (InTransaction()) {
-            view.LogAddLine(kErrorLine);
-            try {
-                Rollback();
-            } catch (...) {
-                // A dead connection drops the transaction by itself; the
-                // operator needs to see what broke the run, not this.
+        // A failing BEGIN leaves no transaction: no error line, nothing to
+        // roll back, the button stays disabled.
+        Transaction transaction;
+        try {
+            view.LogAddLine(QStringLiteral("Start transakcji"));
+            const CopiedColumns columns = CheckCopiedColumns();
+            RunContext run{view, state, columns, transaction};
+            stages(run);
+        } catch (...) {
+            // Logged while the transaction is still open (a failing commit
+            // included); leaving its scope rolls it back.
+            if (InTransaction()) {
+                rolledBack = true;
+                view.LogAddLine(kErrorLine);
             }
-            view.SetMergeButtonEnabled(true);
+            throw;
         }
+    } catch (...) {
+        if (rolledBack)
+            view.SetMergeButtonEnabled(true);
         throw;
     }
 }

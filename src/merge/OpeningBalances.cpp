@@ -1,4 +1,7 @@
-#include "merge/MergeStages.h"
+#include "dataaccess/Exceptions.h"
+#include "merge/CustomerBatch.h"
+#include "merge/SetBasedMerge.h"
+#include "merge/StatementBuilder.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 
@@ -12,111 +15,232 @@ namespace {
 const QString kBilansOtwarcia = QStringLiteral("Bilans otwarcia z połączenia baz");
 const QString kPrzelew = QStringLiteral("przelew");
 
+// The customer's columns copied into each of its requests, in the order of
+// the request's columns below.
+const char* const kNameColumns[] = {"U_NAZWISKO", "U_IMIE", "U_ADR_ULICA", "U_ADR_NRDOMU",
+                                    "U_ADR_NRLOKALU", "U_ADR_KOD", "U_ADR_MIEJSCOWOSC"};
+
 // Year-month-day: every MySQL and MariaDB server takes it for a DATE column,
 // whatever the operator's locale.
-QString DateText(const QDate& date)
+struct BalanceDates {
+    explicit BalanceDates(const QDate& today)
+        : today(today.toString(Qt::ISODate)),
+          yesterday(today.addDays(-1).toString(Qt::ISODate)),
+          due(today.addDays(21).toString(Qt::ISODate))
+    {
+    }
+    QString today;
+    QString yesterday;
+    QString due;  // of a debt not yet due
+};
+
+// The next batch of copied customers after key `after`, in key order.
+CustomerBatch ReadCustomers(const QString& T, int after)
 {
-    return date.toString(Qt::ISODate);
+    QString names;
+    for (const char* column : kNameColumns)
+        names += QStringLiteral(", hex(convert(") + QString::fromUtf8(column) + QStringLiteral(" using utf8mb4))");
+    QueryPtr q = OpenQuery(QStringLiteral("select U_INDEX, U_SALDOZALEGLE, U_SALDO") + names + QStringLiteral(" from ")
+                               + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX limit ")
+                               + QString::number(kBatchCustomers),
+                           {after});
+    CustomerBatch batch;
+    batch.reserve(static_cast<std::size_t>(q->RecordCount()));
+    for (q->First(); !q->Eof(); q->Next()) {
+        BatchCustomer customer;
+        customer.idx = q->Fields(0).AsInteger();
+        customer.z = q->Fields(1).AsFloat();
+        customer.s = q->Fields(2).AsFloat();
+        for (int i = 0; i < static_cast<int>(customer.nameAndAddress.size()); ++i) {
+            const Field& field = q->Fields(3 + i);
+            if (!field.IsNull())
+                customer.nameAndAddress[static_cast<std::size_t>(i)] = field.AsString();
+        }
+        batch.push_back(std::move(customer));
+    }
+    return batch;
 }
 
-// One payment-request document with its single position.
-void InsertRequest(const QString& T, int idx, const QString& issued, const QString& due, double amount)
+// One payment request of an opening balance.
+struct Request {
+    const BatchCustomer* customer;
+    bool overdue;   // due since yesterday, else due in 21 days
+    double amount;
+};
+
+// The requests of a batch in the order they take their keys: customer by
+// customer, the overdue one first.
+std::vector<Request> RequestsOf(const CustomerBatch& batch)
 {
-    ExecQuery(QStringLiteral("insert ") + T
-                  + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
-                                   "PZ_FORMAPLATNOSCI,"
-                                   "PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA) "
-                                   "values ( :p1, :p2, :p3,"
-                                   ":p4, :p5, :p6, :p7, :p8, :p9, :p10)"),
-              {idx, issued, kBilansOtwarcia, due, 0, kPrzelew, 0, amount, 0, amount});
-    const int P = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
-    ExecQuery(QStringLiteral("insert ") + T
-                  + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
-                                   "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO"
-                                   ") values ( :p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
-              {P, kBilansOtwarcia, 1, QStringLiteral("szt."), QStringLiteral("BO"), amount, amount});
+    std::vector<Request> requests;
+    for (const BatchCustomer& c : batch) {
+        // Overdue debt.
+        if (c.z > 0)
+            requests.push_back({&c, true, c.z});
+        // Debt beyond the overdue part.
+        if (c.s < 0 && std::fabs(c.s) > c.z)
+            requests.push_back({&c, false, std::fabs(c.s) - c.z});
+    }
+    return requests;
+}
+
+// The customer's name or address column as the request gets it.
+void AppendNameValue(StatementBuilder& b, int idx, int column, const std::optional<QString>& hex)
+{
+    if (!hex) {
+        b << QStringLiteral("NULL");
+        return;
+    }
+    // A customer's two requests share the value.
+    b << QStringLiteral("convert(unhex(")
+      << Shared{QString::number(idx) + QLatin1Char('/') + QString::number(column), *hex}
+      << QStringLiteral(") using utf8mb4)");
+}
+
+// Inserts the requests, reads back the keys the target's counter gave them
+// (above `highestKey`, the highest request key known before) and writes one
+// position per request. Returns the highest request key now.
+int WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, int highestKey)
+{
+    const std::vector<Request> requests = RequestsOf(batch);
+    if (requests.empty())
+        return highestKey;
+
+    StatementBuilder b;
+    b << QStringLiteral("insert ") + T
+             + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+                              "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+                              "PZ_KWOTADOROZLICZENIA, PZ_NAZWISKO, PZ_IMIE, PZ_ADR_ULICA, PZ_ADR_NRDOMU, "
+                              "PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& r = requests[i];
+        const QString& issued = r.overdue ? dates.yesterday : dates.today;
+        const QString& due = r.overdue ? dates.yesterday : dates.due;
+        b << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{r.customer->idx} << QStringLiteral(", ")
+          << Shared{issued, issued} << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia}
+          << QStringLiteral(", ") << Shared{due, due} << QStringLiteral(", 0, ")
+          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", 0, ")
+          << Shared{QStringLiteral("kwota") + QString::number(i), r.amount} << QStringLiteral(", 0, ")
+          << Shared{QStringLiteral("kwota") + QString::number(i), r.amount};
+        for (std::size_t column = 0; column < r.customer->nameAndAddress.size(); ++column) {
+            b << QStringLiteral(", ");
+            AppendNameValue(b, r.customer->idx, static_cast<int>(column), r.customer->nameAndAddress[column]);
+        }
+        b << QStringLiteral(")");
+    }
+    ExecQuery(b.Sql(), b.Args());
+
+    // The keys in the order the rows took them. Rows that other sessions
+    // commit meanwhile are not in this transaction's snapshot, and the
+    // owners tell ours apart besides.
+    QueryPtr keys = OpenQuery(QStringLiteral("select PZ_INDEX from ") + T
+                                  + QStringLiteral(".Pz where PZ_INDEX>:p1 and PZ_INDEXUSER>=:p2 and PZ_INDEXUSER<=:p3 "
+                                                   "order by PZ_INDEX"),
+                              {highestKey, batch.front().idx, batch.back().idx});
+    if (keys->RecordCount() != static_cast<int>(requests.size()))
+        throw Exception(QStringLiteral("Po zapisie %1 dokumentów bilansu otwarcia tabela Pz bazy docelowej ma ich %2; "
+                                       "nie wiadomo, które klucze są nowe.")
+                            .arg(requests.size())
+                            .arg(keys->RecordCount()));
+
+    StatementBuilder p;
+    p << QStringLiteral("insert ") + T
+             + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+                              "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
+    std::size_t i = 0;
+    for (keys->First(); !keys->Eof(); keys->Next(), ++i) {
+        highestKey = keys->Fields(0).AsInteger();
+        const Shared amount{QStringLiteral("kwota") + QString::number(i), requests[i].amount};
+        p << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{highestKey} << QStringLiteral(", ")
+          << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
+          << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
+          << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
+          << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ") << amount
+          << QStringLiteral(", ") << amount << QStringLiteral(")");
+    }
+    ExecQuery(p.Sql(), p.Args());
+    return highestKey;
+}
+
+// A credit becomes a payment.
+void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDates& dates)
+{
+    StatementBuilder b;
+    b << QStringLiteral("insert ") + T
+             + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
+                              "O_KWOTA, O_DATADODANIA) values ");
+    bool any = false;
+    for (const BatchCustomer& c : batch) {
+        if (!(c.z == 0 && c.s > 0))
+            continue;
+        const Shared today{QStringLiteral("dzis"), dates.today};
+        b << QString::fromLatin1(any ? ", (" : "(") << Value{c.idx} << QStringLiteral(", ") << today
+          << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", 0, ")
+          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", ") << Value{std::fabs(c.s)}
+          << QStringLiteral(", ") << today << QStringLiteral(")");
+        any = true;
+    }
+    if (any)
+        ExecQuery(b.Sql(), b.Args());
+}
+
+// One " ." per customer whose key is divisible by 10, then the window may
+// handle the events waiting for it.
+void ReportProgress(MergeView& view, const CustomerBatch& batch)
+{
+    QString marks;
+    for (const BatchCustomer& c : batch)
+        if (c.idx % 10 == 0)
+            marks += QStringLiteral(" .");
+    if (!marks.isEmpty())
+        view.LogAppend(marks);
+    view.LogRepaint();
+    view.ProcessEvents();
 }
 
 }  // namespace
 
-void BilansOtwarciaIUmowy(MergeView& view)
+DocumentKeysBefore WriteOpeningBalances(RunContext& run)
 {
     const QString T = QuotedTarget();
+    RunState& state = run.state;
 
-    // Numbering baselines, before any document is written.
-    const int L = GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
-    OffsetNumeracjiPz = L - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
-                                         + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC limit 1"));
-    const int M = GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T
-                               + QStringLiteral(".Oplaty"));
-    OffsetNumeracjiOplat = M - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
-                                            + QStringLiteral(".Oplaty order by O_DATADODANIA DESC limit 1"));
+    // Numbering baselines, before any document is written: the highest key
+    // against the number of the latest document (by date, then by key).
+    DocumentKeysBefore before;
+    before.request = GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
+    state.OffsetNumeracjiPz =
+        before.request - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
+                                      + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+    before.payment =
+        GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T + QStringLiteral(".Oplaty"));
+    state.OffsetNumeracjiOplat =
+        before.payment - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
+                                      + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
     // Transferred contracts get keys below the target's lowest one.
-    int N = GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
+    int nextContractKey =
+        GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
 
-    const QDate today = QDate::currentDate();
-    const QString todayText = DateText(today);
-    const QString yesterdayText = DateText(today.addDays(-1));
-    const QString dueText = DateText(today.addDays(21));
+    run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
+    PrepareContractTransfer();
 
-    view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
-
-    QueryPtr Q = OpenQuery(QStringLiteral("select * from ") + T
-                               + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX"),
-                           {OffsetUser});
-
-    // The working table takes its columns from here; its rows are deleted
-    // before use.
-    const int firstIdx = Q->IsEmpty() ? 0 : Q->FieldByName(QStringLiteral("U_INDEX")).AsInteger();
-    ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyZrodlo"));
-    ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS UmowyZrodlo select * from Umowy "
-                             "where UM_INDEXUSER=:p1 order by UM_DATAZAWARCIA desc limit 1"),
-              {firstIdx - OffsetUser});
-
-    for (Q->First(); !Q->Eof(); Q->Next()) {
-        const int idx = Q->FieldByName(QStringLiteral("U_INDEX")).AsInteger();
-        const double z = Q->FieldByName(QStringLiteral("U_SALDOZALEGLE")).AsFloat();
-        const double s = Q->FieldByName(QStringLiteral("U_SALDO")).AsFloat();
-
-        // Overdue debt: due since yesterday.
-        if (z > 0)
-            InsertRequest(T, idx, yesterdayText, yesterdayText, z);
-
-        // Debt beyond the overdue part: due in 21 days.
-        if (s < 0 && std::fabs(s) > z)
-            InsertRequest(T, idx, todayText, dueText, std::fabs(s) - z);
-
-        // Credit: a payment.
-        if (z == 0 && s > 0) {
-            ExecQuery(QStringLiteral("insert ") + T
-                          + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, "
-                                           "O_FORMAPLATNOSCI, O_KWOTA, O_DATADODANIA) "
-                                           "values ( :p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
-                      {idx, todayText, kBilansOtwarcia, 0, kPrzelew, std::fabs(s), todayText});
-        }
-
-        // The customer's most recent contract, marked as transferred.
-        if (!QueryIsEmpty(QStringLiteral("select 1 from Umowy where UM_INDEXUSER=:p1"), {idx - OffsetUser})) {
-            N = N - 1;
-            ExecQuery(QStringLiteral("delete from UmowyZrodlo"));
-            ExecQuery(QStringLiteral("insert into UmowyZrodlo select * from Umowy where UM_INDEXUSER=:p1 "
-                                     "order by UM_DATAZAWARCIA desc limit 1"),
-                      {idx - OffsetUser});
-            ExecQuery(QStringLiteral("update UmowyZrodlo set UM_INDEX=:p1, UM_OPIS=:p2, "
-                                     "UM_NUMERTXT=concat(UM_NUMERTXT, :p3), UM_NUMER=UM_NUMER + 2000000000, "
-                                     "UM_INDEXUSER=:p4, UM_INDEXSZABLON=0 where UM_INDEXUSER=:p5"),
-                      {N, QStringLiteral("Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji"),
-                       QStringLiteral(" (HARVOLN)"), idx, idx - OffsetUser});
-            ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Umowy select * from UmowyZrodlo"));
-        }
-
-        // Progress: the window may handle waiting events here.
-        if (idx % 10 == 0) {
-            view.LogAppend(QStringLiteral(" ."));
-            view.LogRepaint();
-            view.ProcessEvents();
-        }
+    const BalanceDates dates(QDate::currentDate());
+    const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
+    int highestRequestKey = before.request;
+    int after = state.OffsetUser;
+    for (;;) {
+        const CustomerBatch batch = ReadCustomers(T, after);
+        if (batch.empty())
+            break;
+        highestRequestKey = WriteRequests(T, batch, dates, highestRequestKey);
+        WritePayments(T, batch, dates);
+        nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns);
+        ReportProgress(run.view, batch);
+        if (static_cast<int>(batch.size()) < kBatchCustomers)
+            break;
+        after = batch.back().idx;
     }
+    return before;
 }
 
 }  // namespace harvoln

@@ -4,12 +4,20 @@ namespace harvoln {
 
 Connection* Dc1 = nullptr;
 QString BazaDocelowa;
-int OffsetUser = 0;
-int Offset = 0;
-int OffsetGrupy = 0;
-int OffsetNumeracjiPz = 0;
-int OffsetNumeracjiOplat = 0;
-bool NumeracjaMiesieczna = false;
+
+namespace {
+RunState lastRun;
+}
+
+const RunState& LastRunState()
+{
+    return lastRun;
+}
+
+void SetLastRunState(const RunState& state)
+{
+    lastRun = state;
+}
 
 QString QuoteIdentifier(const QString& name)
 {

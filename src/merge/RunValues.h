@@ -1,20 +1,29 @@
 #pragma once
-// Module-level values of a merge run. They live for the program's lifetime;
-// every set-up or run overwrites them.
+// Values shared by the connection set-up and the merge run. Dc1 and
+// BazaDocelowa live for the program's lifetime and every set-up overwrites
+// them; the values of one run live in its RunState.
 #include <QString>
 
 namespace harvoln {
 
 class Connection;
 
-extern Connection* Dc1;             // the connection the tool works with
-extern QString BazaDocelowa;        // target database name, as typed
-extern int OffsetUser;              // highest target U_INDEX before the copy
-extern int Offset;                  // working value of stage 1
-extern int OffsetGrupy;             // key of this run's merge group
-extern int OffsetNumeracjiPz;       // numbering offset of payment requests
-extern int OffsetNumeracjiOplat;    // numbering offset of payments
-extern bool NumeracjaMiesieczna;    // target numbers documents per month
+extern Connection* Dc1;       // the connection the tool works with
+extern QString BazaDocelowa;  // target database name, as typed
+
+// The values one merge run computes and its stages share.
+struct RunState {
+    int OffsetUser = 0;                // highest target U_INDEX before the copy
+    int OffsetGrupy = 0;               // key of this run's merge group
+    int OffsetNumeracjiPz = 0;         // numbering offset of payment requests
+    int OffsetNumeracjiOplat = 0;      // numbering offset of payments
+    bool NumeracjaMiesieczna = false;  // target numbers documents per month
+};
+
+// The values of the latest run, as far as it got; they keep their contents
+// until the next run.
+const RunState& LastRunState();
+void SetLastRunState(const RunState& state);
 
 // BazaDocelowa as a quoted identifier: `name`, with backquotes doubled.
 QString QuotedTarget();

@@ -23,7 +23,7 @@ const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac
                                    QStringLiteral("Umowy")};
 
 // Column names of the copied tables in one schema, in order, by table.
-QMap<QString, QStringList> KolumnyTabel(const QString& schemaCondition, const ArgList& args)
+QMap<QString, QStringList> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
 {
     QString tables;
     for (const QString& table : kCopiedTables)
@@ -41,7 +41,7 @@ QMap<QString, QStringList> KolumnyTabel(const QString& schemaCondition, const Ar
 
 }  // namespace
 
-QStringList TabeleBezTransakcji()
+QStringList TablesWithoutTransactions()
 {
     QueryPtr q = OpenQuery(QStringLiteral("select t.TABLE_NAME, t.ENGINE from information_schema.TABLES t "
                                           "join information_schema.ENGINES e on e.ENGINE = t.ENGINE "
@@ -57,13 +57,14 @@ QStringList TabeleBezTransakcji()
     return tables;
 }
 
-void SprawdzZgodnoscKolumn()
+CopiedColumns CheckCopiedColumns()
 {
     // Two reads, so that a source that is also the target compares with
     // itself.
-    const QMap<QString, QStringList> source = KolumnyTabel(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
-    const QMap<QString, QStringList> target = KolumnyTabel(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
+    const QMap<QString, QStringList> source = ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
+    const QMap<QString, QStringList> target = ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
 
+    CopiedColumns copied;
     for (const QString& table : kCopiedTables) {
         const QStringList s = source.value(table.toLower());
         const QStringList t = target.value(table.toLower());
@@ -87,7 +88,9 @@ void SprawdzZgodnoscKolumn()
                 detail = QStringLiteral("kolumna %1 to %2 w źródłowej, a %3 w docelowej.").arg(i + 1).arg(s[i], t[i]);
             throw Exception(head + detail);
         }
+        copied.insert(table, s);
     }
+    return copied;
 }
 
 }  // namespace harvoln

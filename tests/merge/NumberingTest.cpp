@@ -57,7 +57,7 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(NumeracjaMiesieczna, ini.monthly);
+    EXPECT_EQ(LastRunState().NumeracjaMiesieczna, ini.monthly);
     const std::string suffix = Suffix(ini.monthly);
     EXPECT_EQ(Query("select O_INDEX, O_INDEXUSER, O_NUMER, O_NUMERTXT, O_KWOTA, O_KWOTADOROZLICZENIA from "
                     + Tgt("Oplaty") + " where O_INDEX > 900 order by O_INDEX"),

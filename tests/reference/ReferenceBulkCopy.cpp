@@ -1,10 +1,10 @@
-#include "merge/MergeStages.h"
+#include "ReferenceMerge.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDateTime>
 
-namespace harvoln {
+namespace harvoln::reference {
 
 namespace {
 
@@ -46,27 +46,29 @@ const OwnedTable kOwnedTables[] = {
 
 }  // namespace
 
-void PrzepiszDane(MergeView& view)
+void PrzepiszDane(RunContext& run)
 {
+    MergeView& view = run.view;
+    RunState& state = run.state;
     const QString T = QuotedTarget();
 
     ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UserdbZrodlo"));
     ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS UserdbZrodlo select * from Userdb"));
-    OffsetUser = GetAsInteger(QStringLiteral("select max(U_INDEX) from ") + T + QStringLiteral(".Userdb"));
-    Offset = GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
+    state.OffsetUser = GetAsInteger(QStringLiteral("select max(U_INDEX) from ") + T + QStringLiteral(".Userdb"));
+    int Offset = GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
 
     // Year-month-day: the server reads it whatever the operator's locale.
     const QString groupName = QStringLiteral("#FUZJA")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Grupy (GR_NAZWA, GR_OPERATORID) values (:p1, :p2)"),
               {groupName, 0});
-    OffsetGrupy = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
+    state.OffsetGrupy = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
     view.LogAddLine(QStringLiteral("Przypisanie dodanych do Grupy 10"));
 
     ExecQuery(QStringLiteral("update UserdbZrodlo set U_NRKLIENTA=U_NRKLIENTA + :p1, U_INDEX=U_INDEX + :p2, "
                              "U_GRUPA10=:p3 order by U_NRKLIENTA"),
-              {Offset, OffsetUser, OffsetGrupy});
-    view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ") + QString::number(OffsetUser)
+              {Offset, state.OffsetUser, state.OffsetGrupy});
+    view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ") + QString::number(state.OffsetUser)
                     + QStringLiteral(")"));
     ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Userdb select * from UserdbZrodlo"));
 
@@ -74,10 +76,10 @@ void PrzepiszDane(MergeView& view)
         ExecQuery(QString::fromUtf8(table.dropWorking));
         ExecQuery(QString::fromUtf8(table.createWorking));
         Offset = GetAsInteger(QString::fromUtf8(table.maxKeyHead) + T + QString::fromUtf8(table.maxKeyTail));
-        ExecQuery(QString::fromUtf8(table.shift), {Offset, OffsetUser});
+        ExecQuery(QString::fromUtf8(table.shift), {Offset, state.OffsetUser});
         view.LogAddLine(QString::fromUtf8(table.logLine));
         ExecQuery(QStringLiteral("insert into ") + T + QString::fromUtf8(table.insertTail));
     }
 }
 
-}  // namespace harvoln
+}  // namespace harvoln::reference

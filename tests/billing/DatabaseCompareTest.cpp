@@ -1,14 +1,14 @@
 // The equality check behind the benchmark: it must see every kind of
 // difference between two databases, and ignore only the time in the merge
 // group's name.
-#include "DatabaseCompare.h"
+#include "billing/DatabaseCompare.h"
 
 #include "billing/Generator.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace harvoln::bench {
+namespace harvoln::billing {
 namespace {
 
 struct Mutation {
@@ -111,4 +111,4 @@ TEST_F(DatabaseCompareTest, MergeGroupNameIsComparedByItsStartOnly)
 }
 
 }  // namespace
-}  // namespace harvoln::bench
+}  // namespace harvoln::billing

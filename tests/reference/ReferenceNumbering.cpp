@@ -1,13 +1,15 @@
-#include "merge/MergeStages.h"
+#include "ReferenceMerge.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
 
-namespace harvoln {
+namespace harvoln::reference {
 
-void UzgodnijNumeracjeIZatwierdz(MergeView& view)
+void UzgodnijNumeracjeIZatwierdz(RunContext& run)
 {
+    MergeView& view = run.view;
+    RunState& state = run.state;
     const QString T = QuotedTarget();
 
     view.LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
@@ -19,8 +21,8 @@ void UzgodnijNumeracjeIZatwierdz(MergeView& view)
     const int v = GetAsInteger(QStringLiteral("select I_VALUE from ") + T
                                    + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
                                {QStringLiteral("NumeracjaMiesieczna")});
-    NumeracjaMiesieczna = (v == 1);
-    const QString suffix = NumeracjaMiesieczna
+    state.NumeracjaMiesieczna = (v == 1);
+    const QString suffix = state.NumeracjaMiesieczna
         ? QStringLiteral("/") + QString::number(month) + QStringLiteral("/") + QString::number(year)
         : QStringLiteral("/") + QString::number(year);
 
@@ -29,11 +31,11 @@ void UzgodnijNumeracjeIZatwierdz(MergeView& view)
     ExecQuery(QStringLiteral("update ") + T
                   + QStringLiteral(".Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER=O_INDEX-:p0, "
                                    "O_NUMERTXT = concat(O_NUMER, :p1) where O_INDEXUSER>:p2"),
-              {OffsetNumeracjiOplat, suffix, OffsetUser});
+              {state.OffsetNumeracjiOplat, suffix, state.OffsetUser});
     ExecQuery(QStringLiteral("update ") + T
                   + QStringLiteral(".Pz set PZ_NUMER = PZ_INDEX-:p0, PZ_NUMERTXT = concat(PZ_NUMER, :p1) "
                                    "where PZ_INDEXUSER>:p2"),
-              {OffsetNumeracjiPz, suffix, OffsetUser});
+              {state.OffsetNumeracjiPz, suffix, state.OffsetUser});
 
     // Names and addresses of the new requests; the single argument goes to :p2.
     const QString fromUser = QStringLiteral(" from ") + T + QStringLiteral(".Userdb where U_INDEX=PZ_INDEXUSER)");
@@ -45,11 +47,11 @@ void UzgodnijNumeracjeIZatwierdz(MergeView& view)
                   + QStringLiteral(", PZ_ADR_KOD=(select U_ADR_KOD") + fromUser
                   + QStringLiteral(", PZ_ADR_MIEJSCOWOSC=(select U_ADR_MIEJSCOWOSC") + fromUser
                   + QStringLiteral(", PZ_SUMABRUTTO=PZ_KWOTADOROZLICZENIA where PZ_INDEXUSER>:p2"),
-              {OffsetUser});
+              {state.OffsetUser});
 
     view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
-    Commit();
+    run.transaction.Commit();
     view.LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
 }
 
-}  // namespace harvoln
+}  // namespace harvoln::reference

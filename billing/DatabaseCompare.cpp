@@ -1,4 +1,4 @@
-#include "DatabaseCompare.h"
+#include "billing/DatabaseCompare.h"
 
 #include "billing/RawDb.h"
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-namespace harvoln::bench {
+namespace harvoln::billing {
 
 namespace {
 
@@ -163,4 +163,4 @@ CompareOutcome CompareDatabases(RawDb& db, const std::string& left, const std::s
     return outcome;
 }
 
-}  // namespace harvoln::bench
+}  // namespace harvoln::billing

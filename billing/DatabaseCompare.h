@@ -9,7 +9,7 @@ namespace harvoln::billing {
 class RawDb;
 }
 
-namespace harvoln::bench {
+namespace harvoln::billing {
 
 // A column whose value is compared only by its start in one row: the merge
 // group's name ends with the time of its run, which differs between runs.
@@ -36,4 +36,4 @@ CompareOutcome CompareDatabases(billing::RawDb& db, const std::string& left, con
                                 const std::string& leftName, const std::string& rightName,
                                 const std::vector<MaskedValue>& masks = {}, int shownRowsPerTable = 3);
 
-}  // namespace harvoln::bench
+}  // namespace harvoln::billing

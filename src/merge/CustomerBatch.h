@@ -1,0 +1,37 @@
+#pragma once
+// One batch of copied customers, as the opening balances and contract
+// transfer read them from the target: in key order, at most kBatchCustomers.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace harvoln {
+
+// Name and address of a customer in the order of the request's columns
+// (PZ_NAZWISKO ... PZ_ADR_MIEJSCOWOSC), each as the hexadecimal UTF-8 of
+// the customer's column, or empty for NULL: they go back to the server
+// without passing through the connection's code page.
+using NameAndAddress = std::array<std::optional<QString>, 7>;
+
+struct BatchCustomer {
+    int idx = 0;      // U_INDEX in the target
+    double z = 0;     // U_SALDOZALEGLE, the overdue balance
+    double s = 0;     // U_SALDO, the balance (negative: the customer owes)
+    NameAndAddress nameAndAddress;
+};
+
+using CustomerBatch = std::vector<BatchCustomer>;
+
+// The source's contracts of the batch's customers: for each customer that
+// has one, its latest contract (the latest date concluded, then the highest
+// key) is copied under the next key below `nextKey`, in customer order.
+// Returns the lowest key given (or `nextKey` when none).
+int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns);
+
+// The working tables of the contract transfer, made once per run.
+void PrepareContractTransfer();
+
+}  // namespace harvoln

@@ -1,0 +1,84 @@
+#include "merge/SetBasedMerge.h"
+#include "merge/StatementBuilder.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+#include <QDateTime>
+
+namespace harvoln {
+
+namespace {
+
+// Devices, subscription positions and notes: each keeps its customer through
+// the same shift of its owner column.
+struct OwnedTable {
+    const char* table;
+    const char* key;
+    const char* owner;
+    const char* logLine;
+};
+
+const OwnedTable kOwnedTables[] = {
+    {"Mac", "M_INDEX", "M_INDEXUSER", "Przepisywanie urządzeń"},
+    {"UserFvPozycje", "UFV_INDEX", "UFV_INDEXUSER", "Przepisywanie abonamentów"},
+    {"UserUwagi", "UU_INDEX", "UU_INDEXUSER", "Przepisywanie dodatkowych informacji o użytkownikach"},
+};
+
+// "<column> + <value>"
+ColumnReplacement Shifted(const QString& column, int by)
+{
+    return {column, [column, by](StatementBuilder& b) { b << QuoteIdentifier(column) + QStringLiteral(" + ") << Value{by}; }};
+}
+
+// Whole rows of a source table into the same table of the target, in key
+// order, every column by name.
+void CopyTable(const QString& table, const QString& key, const CopiedColumns& columns,
+               const std::vector<ColumnReplacement>& replacements)
+{
+    const QStringList list = columns.value(table);
+    StatementBuilder b;
+    b << QStringLiteral("insert into ") + QuotedTarget() + QLatin1Char('.') + table + QLatin1Char(' ')
+             + ColumnList(list) + QStringLiteral(" select ");
+    AppendCopySelectList(b, table, list, QString(), replacements);
+    b << QStringLiteral(" from ") + table + QStringLiteral(" order by ") + key;
+    ExecQuery(b.Sql(), b.Args());
+}
+
+}  // namespace
+
+void CopyCustomers(RunContext& run)
+{
+    const QString T = QuotedTarget();
+    RunState& state = run.state;
+
+    state.OffsetUser = GetAsInteger(QStringLiteral("select max(U_INDEX) from ") + T + QStringLiteral(".Userdb"));
+    const int customerNumbers =
+        GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
+
+    // Year-month-day: the server reads it whatever the operator's locale.
+    const QString groupName = QStringLiteral("#FUZJA")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Grupy (GR_NAZWA, GR_OPERATORID) values (:p1, :p2)"),
+              {groupName, 0});
+    state.OffsetGrupy = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
+    run.view.LogAddLine(QStringLiteral("Przypisanie dodanych do Grupy 10"));
+
+    run.view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ")
+                        + QString::number(state.OffsetUser) + QStringLiteral(")"));
+    const int group = state.OffsetGrupy;
+    CopyTable(QStringLiteral("Userdb"), QStringLiteral("U_INDEX"), run.columns,
+              {Shifted(QStringLiteral("U_NRKLIENTA"), customerNumbers),
+               Shifted(QStringLiteral("U_INDEX"), state.OffsetUser),
+               {QStringLiteral("U_GRUPA10"), [group](StatementBuilder& b) { b << Value{group}; }}});
+
+    for (const OwnedTable& owned : kOwnedTables) {
+        const QString table = QString::fromUtf8(owned.table);
+        const QString key = QString::fromUtf8(owned.key);
+        const int Offset = GetAsInteger(QStringLiteral("select max(") + key + QStringLiteral(") from ") + T
+                                        + QLatin1Char('.') + table);
+        run.view.LogAddLine(QString::fromUtf8(owned.logLine));
+        CopyTable(table, key, run.columns,
+                  {Shifted(key, Offset), Shifted(QString::fromUtf8(owned.owner), state.OffsetUser)});
+    }
+}
+
+}  // namespace harvoln

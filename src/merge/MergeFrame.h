@@ -1,0 +1,29 @@
+#pragma once
+// The frame of a merge run, shared by every way of writing the merge: log,
+// merge button, connection set-up, the refusals before the transaction, the
+// transaction and its failure path. The stages run inside it.
+#include "merge/MergeView.h"
+#include "merge/RunValues.h"
+#include "merge/TableChecks.h"
+#include "merge/Transaction.h"
+
+#include <functional>
+
+namespace harvoln {
+
+// What the stages of one run work with.
+struct RunContext {
+    MergeView& view;
+    RunState& state;
+    const CopiedColumns& columns;  // of the tables copied whole, as checked
+    Transaction& transaction;      // the stages end by committing it
+};
+
+// The stages of a run: copy, opening balances and contracts, numbering and
+// commit. They catch nothing and leave every failure to the frame.
+using MergeStages = std::function<void(RunContext&)>;
+
+// The merge run of RunMerge with other stages.
+void RunMergeWith(MergeView& view, const MergeStages& stages);
+
+}  // namespace harvoln

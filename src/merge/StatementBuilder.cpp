@@ -1,0 +1,66 @@
+#include "merge/StatementBuilder.h"
+
+#include "dataaccess/Exceptions.h"
+#include "merge/RunValues.h"
+
+namespace harvoln {
+
+StatementBuilder& StatementBuilder::operator<<(const QString& text)
+{
+    sql_ += text;
+    return *this;
+}
+
+StatementBuilder& StatementBuilder::operator<<(const Value& value)
+{
+    sql_ += NewMarker(value.value);
+    return *this;
+}
+
+StatementBuilder& StatementBuilder::operator<<(const Shared& value)
+{
+    auto known = shared_.constFind(value.key);
+    if (known == shared_.constEnd())
+        known = shared_.insert(value.key, NewMarker(value.value));
+    sql_ += *known;
+    return *this;
+}
+
+QString StatementBuilder::NewMarker(const TVarRec& value)
+{
+    args_.push_back(value);
+    return QStringLiteral(":v") + QString::number(args_.size());
+}
+
+void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns,
+                          const QString& prefix, const std::vector<ColumnReplacement>& replacements)
+{
+    std::vector<bool> used(replacements.size(), false);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            b << QStringLiteral(", ");
+        bool replaced = false;
+        for (std::size_t i = 0; i < replacements.size() && !replaced; ++i) {
+            if (replacements[i].column.compare(columns[c], Qt::CaseInsensitive) == 0) {
+                replacements[i].append(b);
+                used[i] = replaced = true;
+            }
+        }
+        if (!replaced)
+            b << prefix + QuoteIdentifier(columns[c]);
+    }
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        if (!used[i])
+            throw Exception(QStringLiteral("Brak kolumny %1 w tabeli %2.").arg(replacements[i].column, table));
+    }
+}
+
+QString ColumnList(const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(QuoteIdentifier(column));
+    return QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+}  // namespace harvoln

@@ -1,0 +1,62 @@
+#pragma once
+// Builds one statement with many values. The text and its values grow
+// together: each value appends a marker of its own where it stands, so the
+// argument list always follows the order in which markers first appear,
+// which is how the query helpers bind.
+#include "sqlhelpers/ArgList.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace harvoln {
+
+// A value to append as a marker of its own.
+struct Value {
+    TVarRec value;
+};
+
+// A value shared by many places, known by `key`: bound where it first
+// stands, the same marker again everywhere after.
+struct Shared {
+    QString key;
+    TVarRec value;
+};
+
+class StatementBuilder {
+public:
+    StatementBuilder& operator<<(const QString& text);
+    StatementBuilder& operator<<(const Value& value);
+    StatementBuilder& operator<<(const Shared& value);
+
+    const QString& Sql() const { return sql_; }
+    const ArgList& Args() const { return args_; }
+
+private:
+    QString NewMarker(const TVarRec& value);
+
+    QString sql_;
+    ArgList args_;
+    QHash<QString, QString> shared_;
+};
+
+// A column whose copy takes another expression than the column itself; the
+// expression is appended to the statement.
+struct ColumnReplacement {
+    QString column;  // compared without regard to letter case
+    std::function<void(StatementBuilder&)> append;
+};
+
+// Appends the select list that copies `columns` by position: each column
+// quoted and prefixed, or its replacement where one is given. Every
+// replacement must name one of the columns (Exception otherwise: the copy
+// would silently keep a value it must change).
+void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns,
+                          const QString& prefix, const std::vector<ColumnReplacement>& replacements);
+
+// "(`a`, `b`, ...)": the column list of an insert.
+QString ColumnList(const QStringList& columns);
+
+}  // namespace harvoln
