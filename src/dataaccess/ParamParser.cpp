@@ -1,5 +1,7 @@
 #include "ParamParser.h"
 
+#include <QHash>
+
 namespace harvoln {
 namespace {
 
@@ -90,13 +92,14 @@ private:
 
     void AddMarker(const QString& name) {
         FlushText();
-        qsizetype index = 0;
-        while (index < result_.paramNames.size()
-               && result_.paramNames[index].compare(name, Qt::CaseInsensitive) != 0)
-            ++index;
-        if (index == result_.paramNames.size())
+        // A statement may carry thousands of markers (a batch of rows).
+        const QString key = name.toCaseFolded();
+        auto known = indexByName_.constFind(key);
+        if (known == indexByName_.constEnd()) {
+            known = indexByName_.insert(key, static_cast<int>(result_.paramNames.size()));
             result_.paramNames.append(name);
-        result_.pieces.push_back(SqlPiece{QString(), static_cast<int>(index)});
+        }
+        result_.pieces.push_back(SqlPiece{QString(), *known});
     }
 
     void FlushText() {
@@ -109,6 +112,7 @@ private:
     qsizetype pos_ = 0;
     QString text_;
     ParsedSql result_;
+    QHash<QString, int> indexByName_;  // case-folded name -> parameter
 };
 
 }  // namespace

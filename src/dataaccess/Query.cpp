@@ -4,6 +4,7 @@
 #include "Cp1250.h"
 #include "Exceptions.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -84,12 +85,18 @@ QString Query::SQLText() const {
 
 void Query::RebuildParams() {
     parsed_ = ParseSqlParams(SQLText());
+    // Surviving names keep their parameters; looked up by hash, since a
+    // statement may carry thousands of them.
+    QHash<QString, std::size_t> oldByName;
+    for (std::size_t i = 0; i < params_.size(); ++i)
+        oldByName.insert(params_[i]->Name().toCaseFolded(), i);
     std::vector<std::unique_ptr<Param>> params;
+    params.reserve(static_cast<std::size_t>(parsed_.paramNames.size()));
     for (const QString& name : parsed_.paramNames) {
         std::unique_ptr<Param> param;
-        for (auto& old : params_)
-            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0)
-                param = std::move(old);
+        const auto old = oldByName.constFind(name.toCaseFolded());
+        if (old != oldByName.constEnd())
+            param = std::move(params_[*old]);
         params.push_back(param ? std::move(param) : std::make_unique<Param>(name));
     }
     params_ = std::move(params);

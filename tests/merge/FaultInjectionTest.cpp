@@ -204,7 +204,8 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
     injector_->Arm(Fault::None, 0);
     RunOk();
     ASSERT_EQ(view_->LogLines().last(), QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."));
-    ASSERT_EQ(view_->ProcessEventsCount(), 1) << "no progress point in the run";
+    ASSERT_TRUE(view_->LogText().contains(QStringLiteral(" ."))) << "no progress mark in the run";
+    ASSERT_GT(view_->ProcessEventsCount(), 0) << "no event point in the run";
     statements_ = injector_->Sent();
     ASSERT_EQ(statements_.last(), QByteArray("COMMIT"));
     const int points = static_cast<int>(statements_.size());

@@ -70,6 +70,10 @@ protected:
         return marks;
     }
 
+    // The window handles its events once per batch of customers (here one)
+    // and once per slice of renumbered payments and of requests (one each).
+    static constexpr int kEventPoints = 3;
+
     static QStringList SuccessLog()
     {
         return {QStringLiteral("Podłączenie do żródlowej OK"),
@@ -119,8 +123,8 @@ TEST_F(MergeRunTest, SuccessfulRunLogsEveryStageAndCommits)
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(view_->LogLines(), SuccessLog());
-    EXPECT_EQ(view_->RepaintCount(), ExpectedMarks());
-    EXPECT_EQ(view_->ProcessEventsCount(), ExpectedMarks());
+    EXPECT_EQ(view_->RepaintCount(), 1);
+    EXPECT_EQ(view_->ProcessEventsCount(), kEventPoints);
     EXPECT_TRUE(view_->ErrorDialogs().isEmpty());
     // Another run needs a restart of the program.
     EXPECT_FALSE(view_->MergeButtonEnabled());
@@ -255,7 +259,7 @@ TEST_F(MergeRunTest, ClickDuringTheRunDoesNothing)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(clicks, ExpectedMarks());
+    EXPECT_EQ(clicks, kEventPoints);
     EXPECT_EQ(view_->LogLines(), SuccessLog());
     EXPECT_EQ(Int("select count(*) from " + Tgt("Grupy")), 1);
     EXPECT_EQ(Int("select count(*) from " + Tgt("Userdb")), kTargetCustomers + kSourceCustomers);

@@ -114,7 +114,7 @@ TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
     EXPECT_EQ(shown.caption, QStringLiteral("Błąd bazy danych"));
     EXPECT_TRUE(shown.stayOnTop);
     EXPECT_EQ(shown.button, mbOK);
-    EXPECT_TRUE(shown.text.contains(QStringLiteral("MacZrodlo"))) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("from Mac order by M_INDEX"))) << shown.text.toStdString();
     EXPECT_EQ(LogLines().mid(LogLines().size() - 2), (QStringList{QString(), kRunFailed}));
     EXPECT_TRUE(form().BitBtn3->isEnabled());
     EXPECT_TRUE(form().BitBtn2->isEnabled());

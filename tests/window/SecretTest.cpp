@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Podłączenie do docelowej OK"},
                       SecretCase{"MergeWrongPassword", false, ClickMerge, "", kSetUpFailed},
                       SecretCase{"MergeRightPassword", true, ClickMerge, "", kMerged},
-                      SecretCase{"MergeFailingInTheCopy", true, ClickMerge, ".Mac select", kRunFailed},
+                      SecretCase{"MergeFailingInTheCopy", true, ClickMerge, ".Mac (", kRunFailed},
                       SecretCase{"MergeFailingAtCommit", true, ClickMerge, "COMMIT", kRunFailed},
                       SecretCase{"MergeFailingTargetProbe", true, ClickMerge, ".Userdb", kSetUpFailed}),
     [](const ::testing::TestParamInfo<SecretCase>& info) { return std::string(info.param.name); });
