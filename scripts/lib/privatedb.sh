@@ -4,7 +4,7 @@
 # random password. Never the machine's own server.
 #
 # Use as a command:
-#   scripts/lib/privatedb.sh start DIR [--fresh] [--port PORT]
+#   scripts/lib/privatedb.sh start DIR [--fresh] [--port PORT] [--binlog]
 #   scripts/lib/privatedb.sh stop DIR
 #   scripts/lib/privatedb.sh env DIR      # prints export lines for eval
 #   scripts/lib/privatedb.sh status DIR   # exit 0 when running
@@ -16,7 +16,9 @@
 # socket) and env (the connection variables, mode 600). --fresh deletes DIR
 # first (tests); without it an existing data directory is kept (demo). Each
 # start picks a free port unless --port is given, and sets a new random
-# password.
+# password. --binlog writes a binary log in statement format, as a server
+# feeding statement-based replicas does, so that tests see which statements
+# the server calls unsafe to replay.
 #
 # The variables (printed by env, also in DIR/env):
 #   HARVOLN_TEST_HOST=127.0.0.1 HARVOLN_TEST_PORT HARVOLN_TEST_USER=harvoln
@@ -111,12 +113,13 @@ privatedb_stop() {
 }
 
 privatedb_start() {
-    local dir=${1:?usage: privatedb_start DIR [--fresh] [--port PORT]}
+    local dir=${1:?usage: privatedb_start DIR [--fresh] [--port PORT] [--binlog]}
     shift
-    local fresh=0 port=""
+    local fresh=0 port="" binlog=()
     while (($#)); do
         case $1 in
             --fresh) fresh=1 ;;
+            --binlog) binlog=(--log-bin=binlog --binlog-format=STATEMENT --server-id=1) ;;
             --port) port=${2:?--port needs a value}; shift ;;
             *) privatedb__fail "unknown option $1"; return 1 ;;
         esac
@@ -166,7 +169,7 @@ privatedb_start() {
             --pid-file="$dir/mysqld.pid" --log-error="$dir/server.log" \
             --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
             --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=2 --innodb-doublewrite=0 --innodb-flush-method=nosync \
-            --max-connections=300 </dev/null >/dev/null 2>&1 &
+            --max-connections=300 "${binlog[@]}" </dev/null >/dev/null 2>&1 &
         local server=$!
         local i
         for ((i = 0; i < 300; i++)); do
@@ -234,7 +237,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
         env) privatedb_env "$@" ;;
         status) privatedb_status "$@" ;;
         *)
-            echo "usage: $0 start DIR [--fresh] [--port PORT] | stop DIR | env DIR | status DIR" >&2
+            echo "usage: $0 start DIR [--fresh] [--port PORT] [--binlog] | stop DIR | env DIR | status DIR" >&2
             exit 2
             ;;
     esac

@@ -67,5 +67,42 @@ INSTANTIATE_TEST_SUITE_P(Targets, ContractTest,
                                            TargetCase{"TargetAfterAnEarlierMerge", {12, -3}, -4}),
                          [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
+// Which contract is a customer's latest when dates tie or are missing: the
+// latest date wins, a missing date counts as the earliest, and among equal
+// dates the highest key.
+struct TieCase {
+    const char* name;
+    const char* contracts;  // (key, date) of customer 1's source contracts
+    int transferred;        // source key of the one transferred
+};
+
+void PrintTo(const TieCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ContractTieTest : public MergeTest, public ::testing::WithParamInterface<TieCase> {};
+
+TEST_P(ContractTieTest, LatestDateThenHighestKey)
+{
+    AddCustomer(source_, 1, 1);
+    Exec("insert into " + Src("Umowy") + " (UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_NUMERTXT) select k, 1, d, "
+         "concat('U/', k) from (" + std::string(GetParam().contracts) + ") c");
+
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+
+    EXPECT_EQ(Query("select UM_NUMERTXT from " + Tgt("Umowy")),
+              (Rows{{"U/" + std::to_string(GetParam().transferred) + " (HARVOLN)"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ties, ContractTieTest,
+    ::testing::Values(
+        TieCase{"EqualDates", "select 4 k, '2020-01-01' d union all select 9, '2020-01-01' union all select 6, '2020-01-01'", 9},
+        TieCase{"EqualLatestDates", "select 12 k, '2019-01-01' d union all select 3, '2021-05-05' union all select 5, '2021-05-05'", 5},
+        TieCase{"NullDateCountsAsEarliest", "select 8 k, NULL d union all select 2, '2001-01-01'", 2},
+        TieCase{"OnlyNullDates", "select 8 k, NULL d union all select 11, NULL union all select 2, NULL", 11}),
+    [](const ::testing::TestParamInfo<TieCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace harvoln::mergetest

@@ -1,0 +1,105 @@
+// A server that feeds statement-based replicas replays every statement of a
+// run there: none may be one whose outcome depends on the order the server
+// happens to read rows in (selecting into a table with an auto-increment key,
+// a LIMIT without a unique order). The server says so with note 1592.
+#include "MergeFixture.h"
+
+#include "billing/Generator.h"
+#include "dataaccess/Connection.h"
+#include "dataaccess/StatementObserver.h"
+#include "merge/MergeRun.h"
+#include "reference/ReferenceMerge.h"
+
+namespace harvoln::mergetest {
+namespace {
+
+// After every statement of the run, the notes the server gave it.
+class UnsafeStatements : public StatementObserver {
+public:
+    void BeforeStatement(Connection&, const QByteArray& statement) override
+    {
+        if (!asking_)
+            last_ = statement;
+    }
+
+    void AfterStatement(Connection& connection) override
+    {
+        if (asking_ || !connection.Connected())
+            return;
+        asking_ = true;
+        try {
+            const auto warnings = connection.Execute("SHOW WARNINGS", true);
+            for (const auto& row : warnings->rows) {
+                if (row.size() > 1 && row[1] && *row[1] == "1592")
+                    unsafe_.append(QString::fromLatin1(last_.left(200)));
+            }
+        } catch (...) {
+            // A statement that broke the connection has nothing to show.
+        }
+        asking_ = false;
+    }
+
+    const QStringList& Unsafe() const { return unsafe_; }
+
+private:
+    bool asking_ = false;
+    QByteArray last_;
+    QStringList unsafe_;
+};
+
+class ReplicationSafetyTest : public MergeTest {
+protected:
+    void SetUp() override
+    {
+        MergeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Query("select @@log_bin, @@binlog_format"), (Rows{{"1", "STATEMENT"}}))
+            << "the test server must write a binary log in statement format (scripts/test starts it so)";
+        // Every kind of row a run writes: balances of every case, contracts,
+        // documents of the target's own; more customers than one batch.
+        billing::GeneratorOptions source;
+        source.customers = 1200;
+        billing::GenerateBillingData(db(), source_, source);
+        billing::GeneratorOptions target;
+        target.seed = 5;
+        target.customers = 30;
+        target.iniNumeracjaMiesieczna = "1";
+        billing::GenerateBillingData(db(), target_, target);
+        connection_->AddObserver(&observer_);
+    }
+
+    void TearDown() override
+    {
+        if (connection_)
+            connection_->RemoveObserver(&observer_);
+        MergeTest::TearDown();
+    }
+
+    UnsafeStatements observer_;
+};
+
+TEST_F(ReplicationSafetyTest, NoStatementOfARunIsUnsafeToReplay)
+{
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+    EXPECT_TRUE(observer_.Unsafe().isEmpty()) << observer_.Unsafe().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ReplicationSafetyTest, TheCheckSeesTheStatementsOfTheFirstMerge)
+{
+    // The per-customer merge copies names into the requests with a select
+    // from another table: the check must catch that.
+    const std::exception_ptr failure = [&]() -> std::exception_ptr {
+        try {
+            reference::RunReferenceMerge(*view_);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }();
+    ASSERT_FALSE(failure) << MessageOf(failure);
+    EXPECT_FALSE(observer_.Unsafe().isEmpty());
+}
+
+}  // namespace
+}  // namespace harvoln::mergetest
