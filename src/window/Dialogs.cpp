@@ -13,8 +13,11 @@ class MessageBoxDialogs : public Dialogs {
 public:
     void Show(const DialogRequest& request) override
     {
-        QMessageBox box(Icon(request.type), request.caption, request.text,
-                        Button(request.button), QApplication::activeWindow());
+        QMessageBox box(Icon(request.type), request.caption, DialogHead(request.text), Button(request.button),
+                        QApplication::activeWindow());
+        // The whole text, scrollable, one click away.
+        if (box.text() != request.text)
+            box.setDetailedText(request.text);
         if (request.stayOnTop)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
@@ -52,6 +55,22 @@ MessageBoxDialogs realDialogs;
 Seam<Dialogs> seam(realDialogs);
 
 }  // namespace
+
+QString DialogHead(const QString& text)
+{
+    constexpr int kLines = 40;
+    constexpr int kCharacters = 3000;
+    QString head = text.left(kCharacters);
+    qsizetype end = -1;
+    for (int line = 0; line < kLines; ++line) {
+        end = head.indexOf(QLatin1Char('\n'), end + 1);
+        if (end < 0)
+            break;
+    }
+    if (end >= 0)
+        head.truncate(end);
+    return head.size() < text.size() ? head + QStringLiteral("\n…") : text;
+}
 
 Dialogs& CurrentDialogs()
 {

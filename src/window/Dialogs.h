@@ -44,4 +44,10 @@ void ShowErrorBox(const QString& caption, const QString& text);
 // standard failure display.
 QString ApplicationTitle();
 
+// What a message box shows of a text: all of it, or, for a text longer than
+// 40 lines or 3000 characters (a failing statement that writes a batch of
+// rows names thousands of values), its head followed by "…"; the box then
+// offers the whole text, scrollable, behind its details button.
+QString DialogHead(const QString& text);
+
 }  // namespace harvoln

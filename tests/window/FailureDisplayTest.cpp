@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "dataaccess/Exceptions.h"
+#include "window/Dialogs.h"
 #include "window/FailureDisplay.h"
 #include "window/Pictures.h"
 #include "window/StartUp.h"
@@ -104,6 +105,29 @@ TEST_F(WindowTest, MissingStyleIsNamedAndTheLookStays)
     EXPECT_TRUE(TrySetStyle(*qApp, kVisualStyle));
     EXPECT_TRUE(dialogs().shown.empty());
     EXPECT_EQ(qApp->styleSheet(), sheet);
+}
+
+// A message box shows the head of a long text; the rest stays behind its
+// details button.
+TEST(DialogHeadTest, LongTextsAreCutToTheirHead)
+{
+    QStringList lines;
+    for (int i = 1; i <= 45; ++i)
+        lines << QStringLiteral("v%1 [ftInteger] = \"%1\"").arg(i);
+    const struct {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", QStringLiteral("Błąd MySQL 1146"), QStringLiteral("Błąd MySQL 1146")},
+        {"forty lines", lines.mid(0, 40).join(QLatin1Char('\n')), lines.mid(0, 40).join(QLatin1Char('\n'))},
+        {"forty-five lines", lines.join(QLatin1Char('\n')), lines.mid(0, 40).join(QLatin1Char('\n')) + QStringLiteral("\n…")},
+        {"one long line", QString(5000, QLatin1Char('x')), QString(3000, QLatin1Char('x')) + QStringLiteral("\n…")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DialogHead(c.text), c.shown);
+    }
 }
 
 }  // namespace
