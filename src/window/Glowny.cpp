@@ -6,6 +6,7 @@
 #include "merge/RunValues.h"
 #include "window/Data.h"
 #include "window/Dialogs.h"
+#include "window/EnterKey.h"
 #include "window/FailureDisplay.h"
 #include "window/LabeledEdit.h"
 #include "window/Pictures.h"
@@ -150,6 +151,7 @@ TForm1::TForm1(QWidget* parent)
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     BitBtn3->setIconSize(QSize(16, 16));
     BitBtn3->setGeometry(264, 24, 277, 25);
+    LetEnterPress(BitBtn3);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Serwer z bazami danych"), Panel2);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -177,6 +179,7 @@ TForm1::TForm1(QWidget* parent)
     BitBtn2 = new QPushButton(QStringLiteral("Test dostępu"), Panel2);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(264, 58, 93, 25);
+    LetEnterPress(BitBtn2);
 
     // Tab order: the merge button, the group's fields (the target last,
     // although it stands above the user name), the log, the access test.

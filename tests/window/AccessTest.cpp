@@ -63,6 +63,29 @@ TEST_F(AccessTest, CorrectFieldsGiveBothOkLines)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(AccessTest, EnterAndSpacePressTheFocusedButton)
+{
+    // As on Windows: Enter, the keypad's Enter and Space alike.
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Enter", Qt::Key_Return, Qt::NoModifier},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                {"Space", Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        form().LogClear();
+        form().BitBtn2->setFocus();
+        QTest::keyClick(form().BitBtn2, k.key, k.modifiers);
+        EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk}));
+    }
+    // Enter on a field presses nothing.
+    form().LogClear();
+    QTest::keyClick(form().LabeledEdit1, Qt::Key_Return);
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
 TEST_F(AccessTest, ParametersAreTrimmedButTheTargetIsTakenAsTyped)
 {
     const auto& o = options();
