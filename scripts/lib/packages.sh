@@ -9,12 +9,14 @@
 
 # Build and test: compiler, CMake, Qt 6 (Core, Gui, Widgets, Test), MariaDB
 # Connector/C, the MariaDB server for the private test server, GoogleTest;
+# Qt's Polish translations (context menus, standard buttons);
 # Xvfb and xauth for the demo's real window and screenshot.
 HARVOLN_TEST_PACKAGES=(
     build-essential
     cmake
     pkg-config
     qt6-base-dev
+    qt6-translations-l10n
     libmariadb-dev
     mariadb-server
     mariadb-client

@@ -5,14 +5,17 @@
 #include "dataaccess/Exceptions.h"
 #include "window/Dialogs.h"
 #include "window/FailureDisplay.h"
+#include "window/LabeledEdit.h"
 #include "window/Pictures.h"
 #include "window/StartUp.h"
 #include "window/Style.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace harvoln::windowtest {
@@ -91,6 +94,17 @@ TEST_F(WindowTest, StartUpSettings)
     const QImage logo = pictures::MakerLogo();
     EXPECT_EQ(logo.size(), QSize(210, 89));
     EXPECT_EQ(logo.depth(), 24);
+}
+
+TEST_F(WindowTest, QtsOwnTextsArePolish)
+{
+    // The right-click menu of a field, as the operator sees it.
+    std::unique_ptr<QMenu> menu(form().LabeledEdit1->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Wklej"))) << texts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Paste")));
 }
 
 TEST_F(WindowTest, MissingStyleIsNamedAndTheLookStays)
