@@ -124,7 +124,9 @@ void Connection::Open() {
             throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
         // Never reconnect behind our back: a new session would have lost the
         // transaction and the temporary tables.
-        my_bool reconnect = 0;
+        // A plain one-byte bool: MySQL 8's client library has no my_bool,
+        // and Connector/C reads the same single byte.
+        bool reconnect = false;
         unsigned timeout = kConnectTimeoutSeconds;
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
         mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
