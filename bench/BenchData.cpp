@@ -2,6 +2,8 @@
 
 #include "billing/RawDb.h"
 
+#include <utility>
+
 namespace harvoln::bench {
 
 namespace {
@@ -29,6 +31,19 @@ const CaseEffect kCaseEffects[] = {
 };
 
 const char* const kCharset = "cp1250";
+
+// (table, index) of every index but the primary keys.
+std::vector<std::pair<std::string, std::string>> SecondaryIndexRows(RawDb& db, const std::string& database)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const RawDb::Row& row :
+         db.query("SELECT DISTINCT TABLE_NAME, INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                  + db.quote(database) + " AND INDEX_NAME <> 'PRIMARY' ORDER BY TABLE_NAME, INDEX_NAME")) {
+        if (row.size() >= 2 && row[0] && row[1])
+            rows.emplace_back(*row[0], *row[1]);
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -65,7 +80,32 @@ PairData CreatePair(RawDb& db, const BenchPair& pair, int customers, std::uint64
     return data;
 }
 
-long long ExpectedRows::MergeStatementsForCustomers() const
+std::vector<std::string> SecondaryIndexes(RawDb& db, const std::string& database)
+{
+    std::vector<std::string> indexes;
+    for (const auto& [table, index] : SecondaryIndexRows(db, database))
+        indexes.push_back(table + "." + index);
+    return indexes;
+}
+
+int DropSecondaryIndexes(RawDb& db, const std::string& database)
+{
+    std::map<std::string, std::vector<std::string>> byTable;
+    for (const auto& [table, index] : SecondaryIndexRows(db, database))
+        byTable[table].push_back(index);
+    int dropped = 0;
+    for (const auto& [table, indexes] : byTable) {
+        // All of a table's indexes in one statement: one metadata lock each.
+        std::string sql = "ALTER TABLE " + RawDb::quoteName(database) + "." + RawDb::quoteName(table);
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            sql += std::string(i == 0 ? " " : ", ") + "DROP INDEX " + RawDb::quoteName(indexes[i]);
+        db.exec(sql);
+        dropped += static_cast<int>(indexes.size());
+    }
+    return dropped;
+}
+
+long long ExpectedRows::ReferenceStatementsForCustomers() const
 {
     return customers + 3 * requests + payments + 4 * contracts;
 }

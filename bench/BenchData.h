@@ -37,6 +37,14 @@ billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed, bool 
 PairData CreatePair(billing::RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed,
                     bool monthly = true);
 
+// Drops every index but the primary key of every table of `database`, so a
+// run can be measured without the schema's secondary indexes. Returns the
+// number of indexes dropped.
+int DropSecondaryIndexes(billing::RawDb& db, const std::string& database);
+
+// The indexes of `database` other than the primary keys, as "table.index".
+std::vector<std::string> SecondaryIndexes(billing::RawDb& db, const std::string& database);
+
 // Rows a merge must add to each target table.
 struct ExpectedRows {
     std::map<std::string, long long> added;
@@ -45,7 +53,10 @@ struct ExpectedRows {
     long long payments = 0;
     long long contracts = 0;  // customers with a contract in the source
 
-    long long MergeStatementsForCustomers() const;
+    // The statements the per-customer reference spends on the customers: a
+    // contract probe for each, three per request, one per payment, four per
+    // transferred contract.
+    long long ReferenceStatementsForCustomers() const;
     std::string Describe() const;
 };
 

@@ -1,17 +1,22 @@
-// harvoln-bench: the merge run against the set-based floor.
+// harvoln-bench: the merge run against the set-based floor and against the
+// per-customer reference ("before").
 //
-// For each size it generates two identical pairs of fresh databases (a source
-// and a target of the same number of customers each), runs the real merge
-// core on one pair and the floor on the other, each in a process of its own,
-// then proves that both targets hold the same rows and reports time,
-// statements and bytes counted by the server, and the client's peak memory.
+// For each size it generates identical pairs of fresh databases (a source and
+// a target of the same number of customers each), runs the real merge core on
+// one pair, the floor on another and, at sizes the reference can manage, the
+// reference on a third, each in a process of its own, then proves that all
+// targets hold the same rows and reports time, statements and bytes counted by
+// the server, the client's peak memory and the longest the merge keeps the
+// window from its events.
 //
 // The server comes from HARVOLN_TEST_HOST, HARVOLN_TEST_PORT,
 // HARVOLN_TEST_USER and HARVOLN_TEST_PASSWORD (scripts/bench starts a
 // private one and sets them).
 #include "BenchData.h"
 #include "billing/DatabaseCompare.h"
+#include "EventGaps.h"
 #include "FloorMerge.h"
+#include "ReferenceMerge.h"
 #include "Report.h"
 #include "RunFigures.h"
 
@@ -20,7 +25,6 @@
 #include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
-#include "merge/TextLogView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -50,17 +54,26 @@ using billing::RawDb;
 using Clock = std::chrono::steady_clock;
 
 const char* const kUsage =
-    "usage: harvoln-bench [--sizes N,N,...] [--large] [--seed S] [--markdown FILE] [--keep] [--smoke]\n"
-    "  --sizes     numbers of customers in source and target (default 1000,10000)\n"
-    "  --large     add 100000 customers to the sizes\n"
-    "  --seed      seed of the generated data (default 7)\n"
-    "  --markdown  also write the tables as Markdown to FILE\n"
-    "  --keep      keep the generated databases (their names are printed)\n"
-    "  --smoke     two tiny sizes, the second numbered per year; checks results only\n"
-    "              (the test suite runs this)\n"
+    "usage: harvoln-bench [--sizes N,N,...] [--large] [--bare-keys] [--no-before] [--seed S]\n"
+    "                     [--markdown FILE] [--json FILE] [--keep] [--smoke]\n"
+    "  --sizes      numbers of customers in source and target (default 1000,10000)\n"
+    "  --large      sizes 1000,10000,100000, each with the schema's indexes and with\n"
+    "               primary keys only (--sizes and --bare-keys still choose)\n"
+    "  --bare-keys  drop every secondary index of the generated databases\n"
+    "  --no-before  leave out the per-customer reference (it runs up to 10000 customers)\n"
+    "  --seed       seed of the generated data (default 7)\n"
+    "  --markdown   also write the tables as Markdown to FILE\n"
+    "  --json       also write the figures of each size as JSON to FILE\n"
+    "  --keep       keep the generated databases (their names are printed)\n"
+    "  --smoke      two small sizes, the second numbered per year and with primary keys\n"
+    "               only; checks results only (the test suite runs this)\n"
     "The server: HARVOLN_TEST_HOST, HARVOLN_TEST_PORT, HARVOLN_TEST_USER, HARVOLN_TEST_PASSWORD.\n";
 
 const QString kSuccessLine = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
+
+// The reference is quadratic in the customers: beyond this it would take the
+// benchmark's whole time.
+constexpr int kBeforeMaxCustomers = 10000;
 
 // Counts the statements that go through our own data-access layer and the
 // time the client waits for each shape of statement.
@@ -93,6 +106,13 @@ public:
         times.resize(std::min(count, times.size()));
         return times;
     }
+    double Waited() const
+    {
+        double seconds = 0;
+        for (const auto& [shape, time] : byShape_)
+            seconds += time.seconds;
+        return seconds;
+    }
 
     std::string target;  // the target's name as a quoted identifier
     long long count = 0;
@@ -114,25 +134,30 @@ double SecondsSince(Clock::time_point start)
 
 // --- the runs, each in a process of its own ---------------------------------
 
-int RunMergeProcess(const std::string& source, const std::string& target)
+// The merge core, or the per-customer reference with `reference`.
+int RunMergeProcess(const std::string& source, const std::string& target, bool reference)
 {
+    const char* const name = reference ? "reference" : "merge";
     const RawDb::Options server = RawDb::Options::FromEnvironment();
     Connection connection(QStringLiteral("Database1"));
     Dc1 = &connection;
     StatementCounter counter;
     counter.target = RawDb::quoteName(target);
     connection.AddObserver(&counter);
-    TextLogView view(ConnectionSettings{QString::fromStdString(server.host), QString::number(server.port),
-                                        QString::fromStdString(source), QString::fromStdString(server.user),
-                                        QString::fromStdString(server.password), QString::fromStdString(target)});
+    EventTimingView view(ConnectionSettings{QString::fromStdString(server.host), QString::number(server.port),
+                                            QString::fromStdString(source), QString::fromStdString(server.user),
+                                            QString::fromStdString(server.password), QString::fromStdString(target)});
     RunFigures figures;
     ResetPeakMemory();
     figures.rssBeforeKiB = ResidentKiB();
     const Clock::time_point start = Clock::now();
     try {
-        RunMerge(view);
+        if (reference)
+            reference::RunReferenceMerge(view);
+        else
+            RunMerge(view);
     } catch (const std::exception& failure) {
-        std::cerr << "The merge failed: " << failure.what() << "\nIts log:\n"
+        std::cerr << "The " << name << " failed: " << failure.what() << "\nIts log:\n"
                   << view.LogText().toStdString() << std::endl;
         return 1;
     }
@@ -140,12 +165,22 @@ int RunMergeProcess(const std::string& source, const std::string& target)
     figures.peakRssKiB = PeakResidentKiB();
     const QStringList lines = view.LogLines();
     if (lines.isEmpty() || lines.last() != kSuccessLine) {
-        std::cerr << "The merge did not report success. Its log:\n" << view.LogText().toStdString() << std::endl;
+        std::cerr << "The " << name << " did not report success. Its log:\n" << view.LogText().toStdString()
+                  << std::endl;
         for (const QString& dialog : view.ErrorDialogs())
             std::cerr << "Error dialog: " << dialog.toStdString() << std::endl;
         return 1;
     }
+    if (!view.Gaps().Complete()) {
+        std::cerr << "The " << name << "'s log lacks the end of the bulk copy or the commit, which time its "
+                  << "event gaps. Its log:\n" << view.LogText().toStdString() << std::endl;
+        return 1;
+    }
+    figures.longestEventGap = view.Gaps().Longest();
+    figures.eventPoints = view.Gaps().Points();
+    figures.longestGapEndPoint = view.Gaps().LongestEndPoint();
     figures.clientStatements = counter.count;
+    figures.waitedSeconds = counter.Waited();
     figures.slowest = counter.Slowest(5);
     figures.groupKey = std::to_string(LastRunState().OffsetGrupy);
 
@@ -224,12 +259,21 @@ RunFigures RunInChild(const char* mode, const std::string& source, const std::st
 
 // --- one size ------------------------------------------------------------------
 
+// One size of the run: its customers, its keys, its target's numbering.
+struct SizeCase {
+    int customers = 0;
+    bool bareKeys = false;
+    bool monthly = true;
+};
+
 struct Options {
-    std::vector<int> sizes{1000, 10000};
+    std::vector<SizeCase> cases;
     std::uint64_t seed = 7;
     std::string markdown;
+    std::string json;
     bool keep = false;
-    bool alternateNumbering = false;  // every second size numbered per year
+    bool before = true;
+    bool smoke = false;  // the statement limit fails the run
 };
 
 // Drops the databases of a size however the size ends, unless kept.
@@ -269,87 +313,134 @@ void PrintDifferences(const std::string& what, const CompareOutcome& outcome)
     std::cerr << std::flush;
 }
 
+// One pair and what runs on it.
+struct Run {
+    const char* name;  // as the messages call it
+    const char* mode;  // the child process's argument
+    BenchPair pair;
+    RunFigures* figures;
+    std::map<std::string, long long> rowsBefore;
+};
+
 // Runs one size. Returns the result; its `identical` is false, after a loud
 // account on stderr, when anything did not hold.
-SizeResult RunSize(RawDb& db, int customers, bool monthly, const Options& options)
+SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
 {
-    std::cout << "== " << customers << " customers" << std::endl;
+    const int customers = size.customers;
+    std::cout << "== " << customers << " customers" << (size.bareKeys ? ", primary keys only" : "") << std::endl;
     SizeResult result;
     result.customers = customers;
+    result.bareKeys = size.bareKeys;
+    if (options.before && customers <= kBeforeMaxCustomers)
+        result.before.emplace();
 
     Databases databases(db, options.keep);
-    const std::string prefix = "hvbench_" + std::to_string(::getpid()) + "_" + std::to_string(customers);
-    const BenchPair mergePair{databases.Add(prefix + "_merge_src"), databases.Add(prefix + "_merge_tgt")};
-    const BenchPair floorPair{databases.Add(prefix + "_floor_src"), databases.Add(prefix + "_floor_tgt")};
+    const std::string prefix = "hvbench_" + std::to_string(::getpid()) + "_" + std::to_string(customers)
+        + (size.bareKeys ? "_bare" : "");
+    const auto pairFor = [&](const std::string& what) {
+        return BenchPair{databases.Add(prefix + "_" + what + "_src"), databases.Add(prefix + "_" + what + "_tgt")};
+    };
+    // The merge's run first: every other run is compared with it.
+    std::vector<Run> runs{{"merge", "--run-merge", pairFor("merge"), &result.merge, {}},
+                          {"floor", "--run-floor", pairFor("floor"), &result.floor, {}}};
+    if (result.before)
+        runs.push_back({"reference", "--run-before", pairFor("before"), &*result.before, {}});
+    const BenchPair& mergePair = runs.front().pair;
 
     Clock::time_point start = Clock::now();
-    const PairData data = CreatePair(db, mergePair, customers, options.seed, monthly);
-    CreatePair(db, floorPair, customers, options.seed, monthly);
-    std::cout << "   generated both pairs in " << SecondsSince(start) << " s (target numbered per "
-              << (monthly ? "month" : "year") << ")" << std::endl;
+    PairData data;
+    for (const Run& run : runs)
+        data = CreatePair(db, run.pair, customers, options.seed, size.monthly);
+    std::cout << "   generated " << runs.size() << " pairs in " << SecondsSince(start) << " s (target numbered per "
+              << (size.monthly ? "month" : "year") << ")" << std::endl;
+    if (size.bareKeys) {
+        start = Clock::now();
+        int dropped = 0;
+        for (const Run& run : runs) {
+            for (const std::string& database : {run.pair.source, run.pair.target})
+                dropped += DropSecondaryIndexes(db, database);
+        }
+        std::cout << "   dropped " << dropped << " secondary indexes in " << 2 * runs.size() << " databases in "
+                  << SecondsSince(start) << " s" << std::endl;
+    }
 
-    bool ok = true;
-    for (const auto& [left, right, what] : {std::tuple{mergePair.source, floorPair.source, "sources"},
-                                            std::tuple{mergePair.target, floorPair.target, "targets"}}) {
-        const CompareOutcome same = CompareDatabases(db, left, right, "merge's", "floor's");
-        if (!same.identical) {
-            PrintDifferences(std::string("GENERATED ") + what + " OF THE TWO PAIRS DIFFER", same);
-            return result;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        for (const auto& [left, right, what] : {std::tuple{mergePair.source, runs[i].pair.source, "sources"},
+                                                std::tuple{mergePair.target, runs[i].pair.target, "targets"}}) {
+            const CompareOutcome same = CompareDatabases(db, left, right, "merge's", std::string(runs[i].name) + "'s");
+            if (!same.identical) {
+                PrintDifferences(std::string("GENERATED ") + what + " OF THE PAIRS DIFFER", same);
+                return result;
+            }
         }
     }
 
     const ExpectedRows expected = ExpectedNewRows(db, mergePair.source, data);
-    const std::map<std::string, long long> mergeBefore = RowCounts(db, mergePair.target);
-    const std::map<std::string, long long> floorBefore = RowCounts(db, floorPair.target);
-
-    result.merge = RunInChild("--run-merge", mergePair.source, mergePair.target);
-    result.floor = RunInChild("--run-floor", floorPair.source, floorPair.target);
+    for (Run& run : runs)
+        run.rowsBefore = RowCounts(db, run.pair.target);
+    for (Run& run : runs)
+        *run.figures = RunInChild(run.mode, run.pair.source, run.pair.target);
 
     start = Clock::now();
-    for (const auto& [name, run, target, before] :
-         {std::tuple{"merge", &result.merge, mergePair.target, &mergeBefore},
-          std::tuple{"floor", &result.floor, floorPair.target, &floorBefore}}) {
-        const std::vector<std::string> wrong = CheckNewRows(db, target, *before, expected);
+    bool ok = true;
+    for (const Run& run : runs) {
+        const std::vector<std::string> wrong = CheckNewRows(db, run.pair.target, run.rowsBefore, expected);
         if (!wrong.empty()) {
             ok = false;
-            std::cerr << "\n******** THE " << name << " WROTE UNEXPECTED ROW COUNTS ********\n";
+            std::cerr << "\n******** THE " << run.name << " WROTE UNEXPECTED ROW COUNTS ********\n";
             for (const std::string& line : wrong)
                 std::cerr << line << "\n";
         }
-        (void)run;
     }
-    if (result.merge.groupKey != result.floor.groupKey) {
-        ok = false;
-        std::cerr << "\n******** MERGE GROUP KEYS DIFFER: merge " << result.merge.groupKey << ", floor "
-                  << result.floor.groupKey << " ********\n";
-    }
-    const CompareOutcome targets =
-        CompareDatabases(db, mergePair.target, floorPair.target, "merge", "floor",
-                         {MaskedValue{"Grupy", "GR_NAZWA", "GR_INDEX", result.merge.groupKey, "#FUZJA"}});
-    if (!targets.identical) {
-        ok = false;
-        PrintDifferences("TARGETS DIFFER BETWEEN THE MERGE AND THE FLOOR", targets);
-    }
-    const CompareOutcome sources = CompareDatabases(db, mergePair.source, floorPair.source, "merge", "floor");
-    if (!sources.identical) {
-        ok = false;
-        PrintDifferences("SOURCES DIFFER AFTER THE RUNS", sources);
+    long long rowsCompared = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const Run& other = runs[i];
+        if (other.figures->groupKey != result.merge.groupKey) {
+            ok = false;
+            std::cerr << "\n******** MERGE GROUP KEYS DIFFER: merge " << result.merge.groupKey << ", " << other.name
+                      << " " << other.figures->groupKey << " ********\n";
+        }
+        const CompareOutcome targets =
+            CompareDatabases(db, mergePair.target, other.pair.target, "merge", other.name,
+                             {MaskedValue{"Grupy", "GR_NAZWA", "GR_INDEX", result.merge.groupKey, "#FUZJA"}});
+        rowsCompared += targets.rows;
+        if (!targets.identical) {
+            ok = false;
+            PrintDifferences(std::string("TARGETS DIFFER BETWEEN THE MERGE AND THE ") + other.name, targets);
+        }
+        const CompareOutcome sources = CompareDatabases(db, mergePair.source, other.pair.source, "merge", other.name);
+        if (!sources.identical) {
+            ok = false;
+            PrintDifferences(std::string("SOURCES DIFFER AFTER THE RUNS OF THE MERGE AND THE ") + other.name,
+                             sources);
+        }
     }
     result.identical = ok;
+    result.referenceStatementsForCustomers = expected.ReferenceStatementsForCustomers();
 
-    const long long perCustomer = expected.MergeStatementsForCustomers();
-    result.mergeStatementsForCustomers = perCustomer;
-    std::cout << "   targets " << (ok ? "identical" : "DIFFER") << ": " << targets.tables << " tables, "
-              << targets.rows << " rows compared in " << SecondsSince(start) << " s\n"
+    std::cout << "   " << runs.size() << " targets " << (ok ? "identical" : "DIFFER") << ": " << rowsCompared
+              << " rows compared in " << SecondsSince(start) << " s\n"
               << "   new rows: " << expected.Describe() << "\n"
-              << "   merge: " << result.merge.seconds << " s, " << result.merge.statements
-              << " statements (" << perCustomer << " for the customers' balances and contracts, "
-              << result.merge.statements - perCustomer << " besides)\n"
+              << "   merge: " << result.merge.seconds << " s, " << result.merge.statements << " statements (limit "
+              << MergeStatementLimit(customers) << "), longest event gap " << result.merge.longestEventGap
+              << " s (" << result.merge.eventPoints << " points after the bulk copy), peak RSS "
+              << result.merge.peakRssKiB / 1024.0 << " MiB\n"
               << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements\n";
+    if (result.before)
+        std::cout << "   reference: " << result.before->seconds << " s, " << result.before->statements
+                  << " statements\n";
     for (const StatementTime& time : result.merge.slowest)
         std::cout << "   merge waited " << time.seconds << " s for " << time.count << " x " << time.shape << "\n";
     std::cout << std::flush;
     return result;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    if (!out)
+        throw std::runtime_error("could not write " + path);
 }
 
 int RunBenchmark(const Options& options)
@@ -361,55 +452,51 @@ int RunBenchmark(const Options& options)
 
     std::vector<SizeResult> results;
     bool ok = true;
-    for (std::size_t i = 0; i < options.sizes.size(); ++i) {
-        const bool monthly = !options.alternateNumbering || i % 2 == 0;
-        results.push_back(RunSize(db, options.sizes[i], monthly, options));
+    for (const SizeCase& size : options.cases) {
+        results.push_back(RunSize(db, size, options));
         if (!results.back().identical) {
             ok = false;
             break;
         }
     }
+    for (const SizeResult& r : results) {
+        if (r.identical && r.merge.statements > MergeStatementLimit(r.customers)) {
+            std::cerr << "\n******** THE MERGE SENT " << r.merge.statements << " STATEMENTS FOR " << r.customers
+                      << " CUSTOMERS, MORE THAN ITS LIMIT OF " << MergeStatementLimit(r.customers) << " ********\n";
+            ok = ok && !options.smoke;
+        }
+    }
 
+    const std::vector<TargetOutcome> targets = CheckTargets(results);
     std::ostringstream tables;
-    tables << "## Measured\n\nWall time of each run, both in the same benchmark run; statements and bytes as the "
-              "server counted them for the run's session.\n\n"
-           << MeasuredTable(results)
+    tables << "## Measured\n\nWall time of each run, all in the same benchmark run; statements and bytes as the "
+              "server counted them for the run's session. \"Before\" is the per-customer reference (run up to "
+           << kBeforeMaxCustomers << " customers); the event gap is the merge's.\n\n"
+           << MeasuredTable(results) << "\n## Targets\n\nWhat this run met:\n\n"
+           << TargetsReport(targets)
            << "\n## Projected at a network's round-trip time\n\nA projection, not a measurement: measured time + "
               "statements x round-trip time.\n\n"
            << ProjectionTable(results)
            << "\n## Statements by kind\n\nThe server's Com_ counters for each run's session.\n\n"
            << StatementMix(results)
-           << "\n## Where the merge waits\n\nThe statement shapes the merge waited longest for (numbers shown as #, "
-              "texts as ?), timed around each statement by the client.\n\n"
+           << "\n## Where the merge's time goes\n\nThe client's wait for all its statements against the whole run, "
+              "and the event-processing points from the end of the bulk copy to the commit (both ends "
+              "counted as points).\n\n"
+           << MergeTimeTable(results)
+           << "\nThe statement shapes the merge waited longest for (numbers shown as #, texts as ?), timed around "
+              "each statement by the client.\n\n"
            << SlowestStatements(results);
     std::cout << "\n" << tables.str();
-    if (!options.markdown.empty()) {
-        std::ofstream out(options.markdown);
-        out << tables.str();
-        if (!out)
-            throw std::runtime_error("could not write " + options.markdown);
-    }
+    if (!options.markdown.empty())
+        WriteFile(options.markdown, tables.str());
+    if (!options.json.empty())
+        WriteFile(options.json, ResultsJson(results));
 
-    if (ok && results.size() >= 2) {
-        // The merge's statements beyond the per-customer ones must not grow
-        // with the number of customers.
-        std::vector<long long> fixed;
-        for (const SizeResult& r : results)
-            fixed.push_back(r.merge.statements - r.mergeStatementsForCustomers);
-        for (std::size_t i = 1; i < fixed.size(); ++i) {
-            if (fixed[i] != fixed[0]) {
-                ok = false;
-                std::cerr << "\n******** THE MERGE SENT MORE STATEMENTS PER CUSTOMER THAN ITS RULES SAY: "
-                          << fixed[0] << " besides the per-customer ones at " << results[0].customers
-                          << " customers, " << fixed[i] << " at " << results[i].customers << " ********\n";
-            }
-        }
-    }
     if (!ok) {
         std::cerr << "\nFAILED (see above)." << std::endl;
         return 1;
     }
-    std::cout << "\nAll sizes: both runs left identical targets." << std::endl;
+    std::cout << "\nAll sizes: the runs left identical targets." << std::endl;
     return 0;
 }
 
@@ -438,12 +525,16 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 3 && args[0] == "--run-merge")
-            return RunMergeProcess(args[1], args[2]);
+            return RunMergeProcess(args[1], args[2], false);
+        if (args.size() == 3 && args[0] == "--run-before")
+            return RunMergeProcess(args[1], args[2], true);
         if (args.size() == 3 && args[0] == "--run-floor")
             return RunFloorProcess(args[1], args[2]);
 
         Options options;
+        std::optional<std::vector<int>> sizes;
         bool large = false;
+        bool bareKeys = false;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
             const auto value = [&]() -> const std::string& {
@@ -452,26 +543,44 @@ int main(int argc, char** argv)
                 return args[++i];
             };
             if (arg == "--sizes")
-                options.sizes = ParseSizes(value());
+                sizes = ParseSizes(value());
             else if (arg == "--large")
                 large = true;
+            else if (arg == "--bare-keys")
+                bareKeys = true;
+            else if (arg == "--no-before")
+                options.before = false;
             else if (arg == "--seed")
                 options.seed = std::stoull(value());
             else if (arg == "--markdown")
                 options.markdown = value();
+            else if (arg == "--json")
+                options.json = value();
             else if (arg == "--keep")
                 options.keep = true;
-            else if (arg == "--smoke") {
-                options.sizes = {24, 48};
-                options.alternateNumbering = true;
-            } else if (arg == "--help" || arg == "-h") {
+            else if (arg == "--smoke")
+                options.smoke = true;
+            else if (arg == "--help" || arg == "-h") {
                 std::cout << kUsage;
                 return 0;
             } else
                 throw std::invalid_argument("unknown argument " + arg);
         }
-        if (large)
-            options.sizes.push_back(100000);
+        if (options.smoke) {
+            // Past one batch of customers, yearly numbering, primary keys only:
+            // each a path the default sizes leave out.
+            options.cases = {{24, false, true}, {1200, true, false}};
+        } else {
+            if (!sizes)
+                sizes = large ? std::vector<int>{1000, 10000, 100000} : std::vector<int>{1000, 10000};
+            std::vector<bool> keys{bareKeys};
+            if (large && !bareKeys)
+                keys = {false, true};
+            for (int customers : *sizes) {
+                for (bool bare : keys)
+                    options.cases.push_back({customers, bare, true});
+            }
+        }
         return RunBenchmark(options);
     } catch (const std::invalid_argument& wrong) {
         std::cerr << "harvoln-bench: " << wrong.what() << "\n" << kUsage;

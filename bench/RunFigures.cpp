@@ -112,7 +112,11 @@ std::string RunFigures::Serialize() const
         << "client_statements " << clientStatements << "\n"
         << "rss_before_kib " << rssBeforeKiB << "\n"
         << "peak_rss_kib " << peakRssKiB << "\n"
-        << "group_key " << groupKey << "\n";
+        << "group_key " << groupKey << "\n"
+        << "waited_seconds " << waitedSeconds << "\n"
+        << "longest_event_gap " << longestEventGap << "\n"
+        << "event_points " << eventPoints << "\n"
+        << "longest_gap_end_point " << longestGapEndPoint << "\n";
     for (const auto& [name, count] : commands)
         out << "com " << name << " " << count << "\n";
     for (const StatementTime& time : slowest)
@@ -146,6 +150,14 @@ RunFigures RunFigures::Parse(const std::string& text)
             fields >> figures.peakRssKiB;
         else if (name == "group_key")
             fields >> figures.groupKey;
+        else if (name == "waited_seconds")
+            fields >> figures.waitedSeconds;
+        else if (name == "longest_event_gap")
+            fields >> figures.longestEventGap;
+        else if (name == "event_points")
+            fields >> figures.eventPoints;
+        else if (name == "longest_gap_end_point")
+            fields >> figures.longestGapEndPoint;
         else if (name == "com") {
             std::string command;
             long long count = 0;

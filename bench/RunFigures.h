@@ -43,6 +43,13 @@ struct RunFigures {
     long long peakRssKiB = 0;
     std::string groupKey;  // key of the merge group the run created
     std::vector<StatementTime> slowest;  // by time, longest first (merge only)
+    double waitedSeconds = -1;  // client's wait for all statements (-1: not timed)
+    // Event-processing points after the bulk copy (-1: not measured): the
+    // longest time between two consecutive ones, and the point it ended at
+    // (1 is the first after the end of the bulk copy).
+    double longestEventGap = -1;
+    int eventPoints = -1;
+    int longestGapEndPoint = -1;
 
     std::string Serialize() const;
     static RunFigures Parse(const std::string& text);
