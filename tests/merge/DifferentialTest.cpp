@@ -1,0 +1,408 @@
+// The set-based engine against the per-customer reference: each merges its
+// own twin of a generated source and target, and both must commit with the
+// same log, leave the same target row for row and leave the source as it was.
+#include "MergeFixture.h"
+
+#include "ReferenceMerge.h"
+#include "billing/DatabaseCompare.h"
+#include "billing/Generator.h"
+#include "merge/MergeRun.h"
+#include "merge/RunValues.h"
+
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace harvoln::mergetest {
+namespace {
+
+using billing::GeneratorOptions;
+using billing::RawDb;
+
+const QString kCommitted = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
+const std::string kBilans = "Bilans otwarcia z połączenia baz";
+
+// A source and a target; one name twice when the source is the target.
+struct Pair {
+    std::string source;
+    std::string target;
+
+    bool OneDatabase() const { return source == target; }
+    std::vector<std::string> Databases() const
+    {
+        return OneDatabase() ? std::vector<std::string>{source} : std::vector<std::string>{source, target};
+    }
+};
+
+// `database`.table
+std::string In(const std::string& database, const std::string& table)
+{
+    return RawDb::quoteName(database) + "." + table;
+}
+
+struct DiffCase {
+    const char* name;
+    std::optional<GeneratorOptions> source = std::nullopt;  // no rows at all
+    std::optional<GeneratorOptions> target = std::nullopt;  // ignored when oneDatabase
+    bool oneDatabase = false;  // the source merged into itself
+    const char* sourceCharset = "utf8mb4";
+    const char* targetCharset = "utf8mb4";
+    // Changes to the generated rows, made alike on both pairs.
+    std::function<void(RawDb&, const Pair&)> prepare = nullptr;
+    // Over the reference pair after the runs ({S}, {T}: the databases):
+    // 1 when the case holds what it is named for.
+    const char* witness = nullptr;
+};
+
+// Failure messages name the case, not its bytes.
+void PrintTo(const DiffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+GeneratorOptions Source(std::uint64_t seed, int customers)
+{
+    GeneratorOptions o;
+    o.seed = seed;
+    o.customers = customers;
+    o.customerNumberBase = 1000;
+    return o;
+}
+
+// A target of its own kind: other customer numbers and contract keys, and
+// the given numbering row.
+GeneratorOptions Target(std::uint64_t seed, int customers, std::optional<std::string> monthly)
+{
+    GeneratorOptions o;
+    o.seed = seed;
+    o.customers = customers;
+    o.customerNumberBase = 60000;
+    o.firstContractKey = -25;
+    o.iniNumeracjaMiesieczna = std::move(monthly);
+    return o;
+}
+
+GeneratorOptions With(GeneratorOptions o, const std::function<void(GeneratorOptions&)>& change)
+{
+    change(o);
+    return o;
+}
+
+// --- Changes to the generated rows -----------------------------------------
+
+void NullBalances(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases())
+        db.exec("alter table " + In(database, "Userdb")
+                + " modify U_SALDO decimal(12,2) null, modify U_SALDOZALEGLE decimal(12,2) null");
+    // NULL on one side or on both, across the balance cases.
+    const std::string users = In(pair.source, "Userdb");
+    db.exec("update " + users + " set U_SALDO = NULL where U_INDEX % 3 = 0");
+    db.exec("update " + users + " set U_SALDOZALEGLE = NULL where U_INDEX % 4 = 0");
+    if (!pair.OneDatabase())
+        db.exec("update " + In(pair.target, "Userdb")
+                + " set U_SALDO = NULL, U_SALDOZALEGLE = NULL where U_INDEX % 5 = 0");
+}
+
+// Among the source customers with two contracts or more, in key order: the
+// first three get one date for all their contracts, the next three no
+// dates at all, the next three their lowest-keyed contract moved to their
+// latest date, and the next three their highest-keyed contract undated.
+void ContractTies(RawDb& db, const Pair& pair)
+{
+    const std::string contracts = In(pair.source, "Umowy");
+    const auto customers = [&](int offset) {
+        return "(select UM_INDEXUSER, min(UM_INDEX) FIRSTKEY, max(UM_INDEX) LASTKEY, max(UM_DATAZAWARCIA) LATEST from "
+               + contracts + " group by UM_INDEXUSER having count(*) >= 2 order by UM_INDEXUSER limit 3 offset "
+               + std::to_string(offset) + ") t";
+    };
+    db.exec("update " + contracts + " u join " + customers(0)
+            + " using (UM_INDEXUSER) set u.UM_DATAZAWARCIA = '2019-05-06'");
+    db.exec("update " + contracts + " u join " + customers(3) + " using (UM_INDEXUSER) set u.UM_DATAZAWARCIA = NULL");
+    db.exec("update " + contracts + " u join " + customers(6)
+            + " on u.UM_INDEX = t.FIRSTKEY set u.UM_DATAZAWARCIA = t.LATEST");
+    db.exec("update " + contracts + " u join " + customers(9)
+            + " on u.UM_INDEX = t.LASTKEY set u.UM_DATAZAWARCIA = NULL");
+}
+
+// Columns the merge never names, first, in the middle and last, with
+// values on both sides.
+void ExtraColumns(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases()) {
+        db.exec("alter table " + In(database, "Userdb")
+                + " add column U_PIERWSZA varchar(20) null first, add column U_RABAT int not null default 7 after "
+                  "U_SALDO");
+        db.exec("alter table " + In(database, "Mac") + " add column M_ZAKUP date null after M_INDEX");
+        db.exec("alter table " + In(database, "UserFvPozycje")
+                + " add column UFV_UPUST decimal(8,3) null first, add column UFV_KONIEC varchar(10) not null default "
+                  "'brak'");
+        db.exec("alter table " + In(database, "UserUwagi") + " add column `UU autor ``x``` varchar(30) null after "
+                                                              "UU_INDEXUSER");
+        db.exec("alter table " + In(database, "Umowy")
+                + " add column UM_ŹRÓDŁO varchar(30) null first, add column UM_ANEKS int null after UM_NUMER");
+        db.exec("update " + In(database, "Userdb") + " set U_PIERWSZA = concat('p', U_INDEX), U_RABAT = U_INDEX % 13");
+        db.exec("update " + In(database, "Mac")
+                + " set M_ZAKUP = date_add('2015-01-01', interval M_INDEX day) where M_INDEX % 2 = 0");
+        db.exec("update " + In(database, "UserFvPozycje") + " set UFV_UPUST = UFV_INDEX / 8, UFV_KONIEC = 'k'");
+        db.exec("update " + In(database, "UserUwagi") + " set `UU autor ``x``` = concat('Łucja ', UU_INDEX)");
+        db.exec("update " + In(database, "Umowy") + " set UM_ŹRÓDŁO = concat('źródło ', UM_INDEX), UM_ANEKS = UM_NUMER");
+    }
+}
+
+// Names and addresses that cp1250 cannot hold ('€' it can), in the source
+// customers that get requests and in the target's own.
+void NamesBeyondCp1250(RawDb& db, const Pair& pair)
+{
+    const std::string source = In(pair.source, "Userdb");
+    db.exec("update " + source + " set U_IMIE = 'Жанна', U_NAZWISKO = concat('Жук-', U_NAZWISKO) where U_INDEX % 3 = 0");
+    db.exec("update " + source + " set U_ADR_ULICA = concat(U_ADR_ULICA, ' € ж 😀') where U_INDEX % 4 = 1");
+    db.exec("update " + source + " set U_ADR_MIEJSCOWOSC = 'Київ', U_ADR_NRLOKALU = 'ж7' where U_INDEX % 5 = 2");
+    db.exec("update " + In(pair.target, "Userdb") + " set U_NAZWISKO = concat(U_NAZWISKO, ' ж') where U_INDEX % 2 = 0");
+}
+
+// The target's last documents deleted: its counters run ahead of its keys.
+void CountersAheadOfKeys(RawDb& db, const Pair& pair)
+{
+    db.exec("delete from " + In(pair.target, "Pz") + " order by PZ_INDEX desc limit 3");
+    db.exec("delete from " + In(pair.target, "PzPozycje") + " where PZP_INDEXPZ not in (select PZ_INDEX from "
+            + In(pair.target, "Pz") + ")");
+    db.exec("delete from " + In(pair.target, "Oplaty") + " order by O_INDEX desc limit 4");
+}
+
+// The target's three oldest documents of each kind carry the latest date:
+// the latest document is the highest key among them, not the highest key.
+void LatestDocumentsTied(RawDb& db, const Pair& pair)
+{
+    db.exec("update " + In(pair.target, "Pz") + " set PZ_DATAWYSTAWIENIA = '2031-03-03' order by PZ_INDEX limit 3");
+    db.exec("update " + In(pair.target, "Oplaty") + " set O_DATADODANIA = '2031-03-03' order by O_INDEX limit 3");
+}
+
+// --- The cases ---------------------------------------------------------------
+
+const DiffCase kCases[] = {
+    {.name = "Seed3_40Into25Yearly", .source = Source(3, 40), .target = Target(4, 25, "0")},
+    {.name = "Seed21_300Into150Monthly", .source = Source(21, 300), .target = Target(22, 150, "1")},
+    {.name = "Exactly1000Customers", .source = Source(5, 1000), .target = Target(6, 80, "0")},
+    {.name = "SeveralBatches2345Customers",
+     .source = Source(7, 2345),
+     .target = Target(8, 200, "1"),
+     .witness = "select count(*) = 2345 from {T}.Userdb where U_GRUPA10 = (select max(GR_INDEX) from {T}.Grupy)"},
+    {.name = "EmptyTarget", .source = Source(9, 60), .target = std::nullopt},
+    {.name = "EmptySource", .source = std::nullopt, .target = Target(10, 40, "1")},
+    {.name = "SourceIsTarget", .source = Target(11, 120, "1"), .oneDatabase = true},
+    {.name = "MonthlyNumbering", .source = Source(12, 30), .target = Target(13, 30, "1")},
+    {.name = "YearlyNumbering", .source = Source(12, 30), .target = Target(13, 30, "0")},
+    {.name = "NoNumberingRow", .source = Source(12, 30), .target = Target(13, 30, std::nullopt)},
+    {.name = "NoNumberingRowNorDecoys",
+     .source = Source(12, 30),
+     .target = With(Target(13, 30, std::nullopt), [](GeneratorOptions& o) { o.iniDecoys = false; })},
+    // EqualDebtAndOverdue has the signs of OverdueOnly: seven sign patterns
+    // stand for the eight cases.
+    {.name = "EveryOpeningBalanceCase",
+     .source = Source(14, 24),
+     .target = Target(15, 10, "0"),
+     .witness = "select count(distinct sign(U_SALDOZALEGLE), sign(U_SALDO), sign(U_SALDO + U_SALDOZALEGLE)) = 7 "
+                "from {S}.Userdb"},
+    {.name = "NullBalances",
+     .source = Source(16, 48),
+     .target = Target(17, 20, "1"),
+     .prepare = NullBalances,
+     .witness = "select count(*) > 0 and sum(U_SALDO is null and U_SALDOZALEGLE is null) > 0 from {T}.Pz join "
+                "{T}.Userdb on U_INDEX = PZ_INDEXUSER where U_SALDO is null or U_SALDOZALEGLE is null"},
+    {.name = "ContractTiesAndMissingDates",
+     .source = Source(18, 90),
+     .target = Target(19, 20, "0"),
+     .prepare = ContractTies,
+     .witness = "select (select count(*) from (select UM_INDEXUSER from {S}.Umowy group by UM_INDEXUSER having "
+                "count(*) >= 2 and count(UM_DATAZAWARCIA) = 0) n) = 3 and (select count(*) from (select UM_INDEXUSER "
+                "from {S}.Umowy u where UM_DATAZAWARCIA = (select max(UM_DATAZAWARCIA) from {S}.Umowy v where "
+                "v.UM_INDEXUSER = u.UM_INDEXUSER) group by UM_INDEXUSER having count(*) >= 2) e) >= 3"},
+    {.name = "KeyGapsEverywhere",
+     .source = With(Source(20, 200),
+                    [](GeneratorOptions& o) {
+                        o.firstCustomerKey = 37;
+                        o.firstDeviceKey = 501;
+                        o.firstPositionKey = 9;
+                        o.firstNoteKey = 77;
+                        o.firstContractKey = -400;
+                    }),
+     .target = With(Target(23, 120, "1"),
+                    [](GeneratorOptions& o) {
+                        o.firstCustomerKey = 1003;
+                        o.firstPaymentRequestKey = 250;
+                        o.firstPaymentKey = 999;
+                        o.firstGroupKey = 40;
+                    }),
+     .witness = "select count(*) < max(U_INDEX) - min(U_INDEX) + 1 from {S}.Userdb"},
+    {.name = "NoKeyGaps",
+     .source = With(Source(24, 80), [](GeneratorOptions& o) { o.keyGaps = false; }),
+     .target = With(Target(25, 40, "0"), [](GeneratorOptions& o) { o.keyGaps = false; })},
+    {.name = "ExtraColumnsInOddPlaces",
+     .source = Source(26, 70),
+     .target = Target(27, 30, "1"),
+     .prepare = ExtraColumns},
+    {.name = "Latin2",
+     .source = Source(28, 80),
+     .target = Target(29, 40, "1"),
+     .sourceCharset = "latin2",
+     .targetCharset = "latin2"},
+    {.name = "Latin2IntoUtf8mb4", .source = Source(30, 50), .target = Target(31, 20, "0"), .sourceCharset = "latin2"},
+    {.name = "Utf8mb4IntoLatin2", .source = Source(32, 50), .target = Target(33, 20, "0"), .targetCharset = "latin2"},
+    {.name = "NamesBeyondCp1250",
+     .source = Source(34, 60),
+     .target = Target(35, 20, "1"),
+     .prepare = NamesBeyondCp1250,
+     .witness = "select sum(PZ_IMIE = 'Жанна') > 0 and sum(locate('😀', PZ_ADR_ULICA) > 0) > 0 and "
+                "sum(PZ_ADR_MIEJSCOWOSC = 'Київ') > 0 from {T}.Pz"},
+    {.name = "CountersAheadOfKeys",
+     .source = Source(36, 40),
+     .target = Target(37, 60, "1"),
+     .prepare = CountersAheadOfKeys,
+     .witness = "select min(PZ_INDEX) > (select max(PZ_INDEX) + 1 from {T}.Pz where PZ_UWAGI <> 'Bilans otwarcia z "
+                "połączenia baz') from {T}.Pz where PZ_UWAGI = 'Bilans otwarcia z połączenia baz'"},
+    {.name = "LatestDocumentsTied",
+     .source = Source(38, 40),
+     .target = With(Target(39, 60, "0"), [](GeneratorOptions& o) { o.keyGaps = false; }),
+     .prepare = LatestDocumentsTied},
+};
+
+// --- The fixture -------------------------------------------------------------
+
+// What one engine's run left.
+struct Outcome {
+    std::string failure;  // empty when nothing was thrown
+    QString log;
+    int groupKey = 0;
+    int offsetUser = 0;
+};
+
+class DifferentialTest : public MergeTest, public ::testing::WithParamInterface<DiffCase> {
+protected:
+    // A pair as the case describes it; the reference pair reuses the
+    // fixture's databases.
+    Pair MakePair(const DiffCase& c, bool reference)
+    {
+        const auto make = [&](const std::string& own, const char* charset, const char* prefix) {
+            if (!reference)
+                return NewBillingDatabase(charset, prefix);
+            if (std::string(charset) != "utf8mb4")
+                billing::CreateBillingDatabase(db(), own, charset);
+            return own;
+        };
+        Pair pair;
+        pair.source = make(source_, c.sourceCharset, "hm_dif_src");
+        pair.target = c.oneDatabase ? pair.source : make(target_, c.targetCharset, "hm_dif_tgt");
+        if (c.source)
+            billing::GenerateBillingData(db(), pair.source, *c.source);
+        if (c.target && !c.oneDatabase)
+            billing::GenerateBillingData(db(), pair.target, *c.target);
+        if (c.prepare)
+            c.prepare(db(), pair);
+        return pair;
+    }
+
+    using Engine = void (*)(MergeView&);
+
+    Outcome RunEngine(Engine engine, const Pair& pair)
+    {
+        ConnectionSettings settings = view_->Settings();
+        settings.source = QString::fromStdString(pair.source);
+        settings.target = QString::fromStdString(pair.target);
+        TextLogView view(settings);
+        Outcome outcome;
+        try {
+            engine(view);
+        } catch (...) {
+            outcome.failure = MessageOf(std::current_exception());
+            if (outcome.failure.empty())
+                outcome.failure = "(a failure without a message)";
+        }
+        outcome.log = view.LogText();
+        outcome.groupKey = LastRunState().OffsetGrupy;
+        outcome.offsetUser = LastRunState().OffsetUser;
+        return outcome;
+    }
+
+    static void ExpectCommitted(const Outcome& outcome, const char* engine)
+    {
+        const QStringList lines = outcome.log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        EXPECT_TRUE(outcome.failure.empty() && !lines.isEmpty() && lines.last() == kCommitted)
+            << engine << " did not commit: " << outcome.failure << "\nlog:\n" << outcome.log.toStdString();
+    }
+
+    void ExpectIdentical(const std::string& left, const std::string& right, const std::string& what,
+                         const std::vector<billing::MaskedValue>& masks = {})
+    {
+        const billing::CompareOutcome same =
+            billing::CompareDatabases(db(), left, right, "reference", "set-based", masks);
+        std::string account;
+        for (const std::string& line : same.differences)
+            account += line + "\n";
+        EXPECT_TRUE(same.identical) << what << " differ:\n" << account;
+    }
+
+    // Every opening-balance request carries its customer's name and address
+    // byte for byte.
+    long long RequestsWithOtherNames(const std::string& target, int offsetUser)
+    {
+        std::string differs;
+        for (const char* column : {"NAZWISKO", "IMIE", "ADR_ULICA", "ADR_NRDOMU", "ADR_NRLOKALU", "ADR_KOD",
+                                   "ADR_MIEJSCOWOSC"}) {
+            differs += std::string(differs.empty() ? "" : " or ") + "not (hex(PZ_" + column + ") <=> hex(U_" + column
+                       + "))";
+        }
+        return Int("select count(*) from " + In(target, "Pz") + " join " + In(target, "Userdb")
+                   + " on U_INDEX = PZ_INDEXUSER where PZ_INDEXUSER > " + std::to_string(offsetUser)
+                   + " and PZ_UWAGI = " + db().quote(kBilans) + " and (" + differs + ")");
+    }
+
+    std::string WithNames(std::string sql, const Pair& pair)
+    {
+        const std::pair<std::string, std::string> markers[] = {{"{S}", pair.source}, {"{T}", pair.target}};
+        for (const auto& [marker, database] : markers) {
+            const std::string name = RawDb::quoteName(database);
+            for (std::size_t at = sql.find(marker); at != std::string::npos; at = sql.find(marker, at + name.size()))
+                sql.replace(at, marker.size(), name);
+        }
+        return sql;
+    }
+};
+
+TEST_P(DifferentialTest, SetBasedEngineLeavesWhatTheReferenceLeaves)
+{
+    const DiffCase& c = GetParam();
+    const Pair reference = MakePair(c, true);
+    const Pair twin = MakePair(c, false);
+    // Twins, or the comparison afterwards proves nothing.
+    ExpectIdentical(reference.source, twin.source, "generated sources");
+    ExpectIdentical(reference.target, twin.target, "generated targets");
+    ASSERT_FALSE(HasFailure());
+    const auto sourceBefore = Checksums(reference.source);
+
+    const Outcome old = RunEngine(&reference::RunReferenceMerge, reference);
+    const Outcome now = RunEngine(&RunMerge, twin);
+
+    ExpectCommitted(old, "the reference");
+    ExpectCommitted(now, "the set-based engine");
+    ASSERT_FALSE(HasFailure()) << "a run that did not commit leaves nothing to compare";
+    EXPECT_EQ(now.log.toStdString(), old.log.toStdString());
+    EXPECT_EQ(now.offsetUser, old.offsetUser);
+    ASSERT_EQ(now.groupKey, old.groupKey) << "the merge groups differ in key; the targets cannot be compared";
+    ExpectIdentical(reference.target, twin.target, "targets",
+                    {billing::MaskedValue{"Grupy", "GR_NAZWA", "GR_INDEX", std::to_string(old.groupKey), "#FUZJA"}});
+    if (!c.oneDatabase) {
+        EXPECT_EQ(Checksums(reference.source), sourceBefore) << "the reference changed its source";
+        ExpectIdentical(reference.source, twin.source, "sources");
+    }
+    EXPECT_EQ(RequestsWithOtherNames(twin.target, now.offsetUser), 0);
+    if (c.witness) {
+        EXPECT_EQ(Int(WithNames(c.witness, reference)), 1) << "the case does not hold what it is named for";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Differential, DifferentialTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace harvoln::mergetest
