@@ -178,6 +178,36 @@ void LatestDocumentsTied(RawDb& db, const Pair& pair)
     db.exec("update " + In(pair.target, "Oplaty") + " set O_DATADODANIA = '2031-03-03' order by O_INDEX limit 3");
 }
 
+// A column the connection's code page cannot name, in a table copied whole.
+void ColumnNamedBeyondCp1250(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases()) {
+        db.exec("alter table " + In(database, "Mac") + " add column `Примечание` varchar(30) null after M_INDEX");
+        db.exec("update " + In(database, "Mac") + " set `Примечание` = concat('ж', M_INDEX)");
+    }
+}
+
+// Columns the server stamps whenever a row changes, with older stamps.
+void ColumnsStampedOnUpdate(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases()) {
+        db.exec("alter table " + In(database, "Userdb")
+                + " add column U_ZMIANA timestamp not null default '2001-01-01 00:00:00' on update current_timestamp");
+        db.exec("alter table " + In(database, "Umowy")
+                + " add column UM_ZMIANA timestamp not null default '2001-01-01 00:00:00' on update current_timestamp "
+                  "after UM_INDEXUSER");
+        db.exec("update " + In(database, "Userdb") + " set U_ZMIANA = '2020-02-02 10:00:00' where U_INDEX % 2 = 0");
+        db.exec("update " + In(database, "Umowy") + " set UM_ZMIANA = '2021-03-03 11:00:00' where UM_INDEX % 2 = 0");
+    }
+}
+
+// The target's customers with the two highest keys deleted, their
+// documents kept: the copied customers take over those keys.
+void DocumentsOfDeletedCustomers(RawDb& db, const Pair& pair)
+{
+    db.exec("delete from " + In(pair.target, "Userdb") + " order by U_INDEX desc limit 2");
+}
+
 // --- The cases ---------------------------------------------------------------
 
 const DiffCase kCases[] = {
@@ -265,6 +295,21 @@ const DiffCase kCases[] = {
      .source = Source(38, 40),
      .target = With(Target(39, 60, "0"), [](GeneratorOptions& o) { o.keyGaps = false; }),
      .prepare = LatestDocumentsTied},
+    // Less common tables and targets.
+    {.name = "ExtraColumnNamedBeyondCp1250",
+     .source = Source(40, 30),
+     .target = Target(41, 10, "1"),
+     .prepare = ColumnNamedBeyondCp1250},
+    {.name = "ColumnsStampedOnUpdate",
+     .source = Source(42, 30),
+     .target = Target(43, 10, "1"),
+     .prepare = ColumnsStampedOnUpdate},
+    {.name = "TargetKeepsDocumentsOfDeletedCustomers",
+     .source = Source(44, 30),
+     .target = Target(45, 40, "1"),
+     .prepare = DocumentsOfDeletedCustomers,
+     .witness = "select count(*) > 0 from {T}.Pz join {T}.Userdb on U_INDEX = PZ_INDEXUSER where PZ_UWAGI <> "
+                "'Bilans otwarcia z połączenia baz' and U_GRUPA10 = (select max(GR_INDEX) from {T}.Grupy)"},
 };
 
 // --- The fixture -------------------------------------------------------------
