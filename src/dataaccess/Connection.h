@@ -81,15 +81,17 @@ public:
     void AddObserver(StatementObserver* observer);
     void RemoveObserver(StatementObserver* observer);
 
-    // Ownership of queries (see Query).
-    void Adopt(Query* query);
-    void Release(Query* query);
+    // Queries not yet released (see Query).
     std::size_t OwnedQueryCount() const { return owned_.size(); }
 
     // The server's thread id of the open connection (0 when closed).
     unsigned long ThreadId() const;
 
 private:
+    friend class Query;  // a query joins and leaves its owner itself
+
+    void Adopt(Query* query);
+    void Release(Query* query);
     [[noreturn]] void RaiseError() const;
 
     QString name_;

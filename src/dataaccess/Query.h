@@ -61,13 +61,15 @@ public:
     Field& Fields(int index);
     Field& FieldByName(const QString& name);  // case-insensitive; fails if missing
 
-    // Used by Field: the current row's raw cp1250 value; nullptr for NULL.
-    const QByteArray* RawValue(int column) const;
+private:
+    friend class Field;       // reads the current row's raw values
+    friend class Connection;  // detaches its queries when it goes first
 
-    // Used by Connection when it is destroyed before its queries.
+    // The current row's raw cp1250 value; nullptr for NULL.
+    const QByteArray* RawValue(int column) const;
+    // When the connection is destroyed before its queries.
     void DetachFromOwner() { owner_ = nullptr; connection_ = nullptr; }
 
-private:
     void RebuildParams();
     QByteArray Run(bool wantRows);
 

@@ -198,7 +198,7 @@ void UpgradeException(const QString& routine, const Query* query) {
     try {
         std::rethrow_exception(inFlight);
     } catch (Exception& failure) {  // the very object in flight
-        if (dynamic_cast<const EAbort*>(&failure) || failure.HelpContext() == -1)
+        if (dynamic_cast<const EAbort*>(&failure) || failure.HelpContext() == kRewrittenHelpContext)
             return;
         const QString head =
             QStringLiteral("SqlHelpers -> ") + (Database ? Database->Name() : QString());
@@ -220,7 +220,7 @@ void UpgradeException(const QString& routine, const Query* query) {
                            + QStringLiteral("\r\n    Error message:\r\n\r\n") + failure.Message()
                            + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n") + sql + params
                            + QStringLiteral("\r\n"));
-        failure.SetHelpContext(-1);
+        failure.SetHelpContext(kRewrittenHelpContext);
     } catch (...) {
         // Failures of other kinds carry no message to rewrite.
     }

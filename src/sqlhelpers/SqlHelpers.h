@@ -13,6 +13,10 @@
 
 namespace harvoln {
 
+// The help context that marks a failure whose message the helpers have
+// rewritten: it is rewritten once only.
+inline constexpr int kRewrittenHelpContext = -1;
+
 // The shared connection; empty until the connection set-up sets it.
 extern Connection* Database;
 
@@ -41,7 +45,8 @@ void Rollback();
 
 // Rewrites the failure being handled (std::current_exception()) once.
 // Call it only from inside a catch block; with no failure in flight, an
-// EAbort, or a failure already rewritten (help context -1) it does nothing.
+// EAbort, or a failure already rewritten (kRewrittenHelpContext) it does
+// nothing.
 void UpgradeException(const QString& routine, const Query* query);
 
 }  // namespace harvoln

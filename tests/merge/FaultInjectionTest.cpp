@@ -175,7 +175,7 @@ protected:
                 EXPECT_TRUE(e.Message().contains(kInjected.arg(k))) << e.Message().toStdString();
             }
             if (helperStatement) {
-                EXPECT_EQ(e.HelpContext(), -1) << e.Message().toStdString();
+                EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext) << e.Message().toStdString();
                 EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error in \"SqlHelpers -> Database1.")))
                     << e.Message().toStdString();
             }

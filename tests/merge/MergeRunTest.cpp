@@ -166,7 +166,7 @@ TEST_P(StageFailureTest, FailureRollsEverythingBack)
         std::rethrow_exception(failure);
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith(stage.messageHead)) << e.Message().toStdString();
-        EXPECT_EQ(e.HelpContext(), -1);
+        EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext);
     } catch (...) {
         ADD_FAILURE() << "unexpected failure: " << MessageOf(failure);
     }
@@ -234,7 +234,7 @@ TEST_F(MergeRunTest, LostConnectionKeepsTheOriginalFailure)
     try {
         std::rethrow_exception(failure);
     } catch (const Exception& e) {
-        EXPECT_EQ(e.HelpContext(), -1) << e.Message().toStdString();
+        EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext) << e.Message().toStdString();
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error in \"SqlHelpers -> Database1.")))
             << e.Message().toStdString();
     } catch (...) {

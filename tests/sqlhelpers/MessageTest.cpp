@@ -56,7 +56,7 @@ TEST_F(Messages, FailingStatementWithParameters) {
                                    "\r\nb [ftString] = \"x \"y\"\""
                                    "\r\nc [ftFloat] = \"2.5\""
                                    "\r\n"));
-    EXPECT_EQ(e.HelpContext(), -1);
+    EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext);
     EXPECT_EQ(e.ErrorCode(), 1146u);
     EXPECT_EQ(connection_->OwnedQueryCount(), 0u);
 }
@@ -94,7 +94,7 @@ TEST_F(Messages, OpenFailuresAreReportedUnderOpenQueryReadFailuresUnderTheReader
                                                           "    Error type: %2\r\n")
                                                .arg(QString::fromUtf8(c.routine), QString::fromUtf8(c.type))))
             << e.what();
-        EXPECT_EQ(e.HelpContext(), -1);
+        EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext);
         EXPECT_EQ(connection_->OwnedQueryCount(), 0u);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(Messages, RewriteWithoutQueryOnceAndOnlyForFailuresInFlight) {
                                           "    Error type: Exception\r\n"
                                           "    Error message:\r\n\r\npierwotny\r\n\r\n"
                                           "    TFDQuery.SQL:\r\n\r\n\r\n"));
-    EXPECT_EQ(e.HelpContext(), -1);
+    EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext);
 
     // Nothing in flight: nothing to change, nothing to break.
     const QueryPtr query = MakeTempTQuery(QStringLiteral("select :a"), {1});
