@@ -1,5 +1,6 @@
 #include "merge/TableChecks.h"
 
+#include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Field.h"
 #include "merge/RunValues.h"
@@ -17,7 +18,7 @@ namespace {
 const QString kWrittenTables =
     QStringLiteral("'Userdb', 'Grupy', 'Mac', 'UserFvPozycje', 'UserUwagi', 'Pz', 'PzPozycje', 'Oplaty', 'Umowy'");
 
-// Copied with "insert ... select *": columns must match by position.
+// Copied whole by position: columns must match in name and order.
 const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"),
                                    QStringLiteral("UserFvPozycje"), QStringLiteral("UserUwagi"),
                                    QStringLiteral("Umowy")};
@@ -28,14 +29,18 @@ QMap<QString, QStringList> ColumnsOfCopiedTables(const QString& schemaCondition,
     QString tables;
     for (const QString& table : kCopiedTables)
         tables += (tables.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + table + QLatin1Char('\'');
-    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, COLUMN_NAME from information_schema.COLUMNS where ")
+    // The names as UTF-8 in hex: the connection's code page would turn a
+    // letter it cannot hold into "?" and two different names into one.
+    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, hex(convert(COLUMN_NAME using utf8mb4)) from "
+                                          "information_schema.COLUMNS where ")
                                + schemaCondition + QStringLiteral(" and TABLE_NAME in (") + tables
                                + QStringLiteral(") order by TABLE_NAME, ORDINAL_POSITION"),
                            args);
     // Keyed in lower case: a server on Windows keeps table names so.
     QMap<QString, QStringList> columns;
     for (q->First(); !q->Eof(); q->Next())
-        columns[q->Fields(0).AsString().toLower()].append(q->Fields(1).AsString());
+        columns[q->Fields(0).AsString().toLower()].append(
+            QString::fromUtf8(QByteArray::fromHex(q->Fields(1).AsString().toLatin1())));
     return columns;
 }
 
@@ -87,6 +92,15 @@ CopiedColumns CheckCopiedColumns()
             else
                 detail = QStringLiteral("kolumna %1 to %2 w źródłowej, a %3 w docelowej.").arg(i + 1).arg(s[i], t[i]);
             throw Exception(head + detail);
+        }
+        // The run names every column in its statements, which travel in the
+        // connection's code page.
+        for (const QString& column : s) {
+            if (FromCp1250(ToCp1250(column)) != column)
+                throw Exception(QStringLiteral("Nazwy kolumny %1 tabeli %2 nie da się zapisać w stronie kodowej cp1250, "
+                                               "w której program rozmawia z serwerem. Zmień nazwę tej kolumny w obu "
+                                               "bazach.")
+                                    .arg(column, table));
         }
         copied.insert(table, s);
     }

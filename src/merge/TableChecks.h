@@ -18,8 +18,9 @@ QStringList TablesWithoutTransactions();
 
 // The tables copied whole by position must have the same columns in the same
 // order in the source (the connection's default database) and the target.
-// Throws Exception naming the table and the first differing column; returns
-// the source's columns. A table missing on both sides has no entry.
+// Throws Exception naming the table and the first differing column, or a
+// column whose name the connection's code page cannot carry; returns the
+// source's columns. A table missing on both sides has no entry.
 CopiedColumns CheckCopiedColumns();
 
 }  // namespace harvoln

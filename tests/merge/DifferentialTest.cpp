@@ -295,21 +295,6 @@ const DiffCase kCases[] = {
      .source = Source(38, 40),
      .target = With(Target(39, 60, "0"), [](GeneratorOptions& o) { o.keyGaps = false; }),
      .prepare = LatestDocumentsTied},
-    // Less common tables and targets.
-    {.name = "ExtraColumnNamedBeyondCp1250",
-     .source = Source(40, 30),
-     .target = Target(41, 10, "1"),
-     .prepare = ColumnNamedBeyondCp1250},
-    {.name = "ColumnsStampedOnUpdate",
-     .source = Source(42, 30),
-     .target = Target(43, 10, "1"),
-     .prepare = ColumnsStampedOnUpdate},
-    {.name = "TargetKeepsDocumentsOfDeletedCustomers",
-     .source = Source(44, 30),
-     .target = Target(45, 40, "1"),
-     .prepare = DocumentsOfDeletedCustomers,
-     .witness = "select count(*) > 0 from {T}.Pz join {T}.Userdb on U_INDEX = PZ_INDEXUSER where PZ_UWAGI <> "
-                "'Bilans otwarcia z połączenia baz' and U_GRUPA10 = (select max(GR_INDEX) from {T}.Grupy)"},
 };
 
 // --- The fixture -------------------------------------------------------------
@@ -444,6 +429,82 @@ TEST_P(DifferentialTest, SetBasedEngineLeavesWhatTheReferenceLeaves)
     if (c.witness) {
         EXPECT_EQ(Int(WithNames(c.witness, reference)), 1) << "the case does not hold what it is named for";
     }
+}
+
+// --- Where the engines part on purpose ---------------------------------------
+
+using EnginesPartTest = DifferentialTest;
+
+// The set-based engine names every column, and statements travel in cp1250:
+// a column it cannot name is refused before anything is written (the
+// reference copied it with "select *").
+TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
+{
+    const Pair pair = MakePair({.name = "", .source = Source(40, 30), .target = Target(41, 10, "1"),
+                                .prepare = ColumnNamedBeyondCp1250},
+                               false);
+    const auto before = Checksums(pair.target);
+
+    const Outcome now = RunEngine(&RunMerge, pair);
+
+    EXPECT_NE(now.failure.find("Примечание"), std::string::npos) << now.failure;
+    EXPECT_NE(now.failure.find("cp1250"), std::string::npos) << now.failure;
+    EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\nBłąd! Operacja przerwana. Dane nie zostały zapisane.\r\n")))
+        << now.log.toStdString();
+    EXPECT_EQ(Checksums(pair.target), before);
+}
+
+// Whole rows travel as they are, a column the server stamps on every change
+// included (the reference shifted keys in working copies, which stamped
+// every copied customer and contract with the time of the run).
+TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
+{
+    const Pair pair = MakePair({.name = "", .source = Source(42, 30), .target = Target(43, 10, "1"),
+                                .prepare = ColumnsStampedOnUpdate},
+                               false);
+
+    const Outcome now = RunEngine(&RunMerge, pair);
+
+    ExpectCommitted(now, "the set-based engine");
+    const std::string shift = std::to_string(now.offsetUser);
+    EXPECT_EQ(Query("select U_INDEX - " + shift + ", U_ZMIANA from " + In(pair.target, "Userdb") + " where U_INDEX > "
+                    + shift + " order by U_INDEX"),
+              Query("select U_INDEX, U_ZMIANA from " + In(pair.source, "Userdb") + " order by U_INDEX"));
+    const std::string transferred = " from " + In(pair.target, "Umowy") + " t join " + In(pair.source, "Umowy")
+                                    + " s on t.UM_NUMER = s.UM_NUMER + 2000000000 and t.UM_INDEXUSER = s.UM_INDEXUSER + "
+                                    + shift;
+    EXPECT_GT(Int("select count(*)" + transferred), 0);
+    EXPECT_EQ(Int("select count(*)" + transferred + " where not (t.UM_ZMIANA <=> s.UM_ZMIANA)"), 0);
+}
+
+// A target that kept the documents of deleted customers whose keys the
+// copied customers now take: the run numbers and names only the documents it
+// wrote (the reference renumbered the old ones and gave them the new
+// customers' names).
+TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
+{
+    const Pair pair = MakePair({.name = "", .source = Source(44, 30), .target = Target(45, 40, "1"),
+                                .prepare = DocumentsOfDeletedCustomers},
+                               false);
+    const std::string requests = "select * from " + In(pair.target, "Pz") + " where PZ_INDEX <= "
+                                 + std::to_string(Int("select max(PZ_INDEX) from " + In(pair.target, "Pz")))
+                                 + " order by PZ_INDEX";
+    const std::string payments = "select * from " + In(pair.target, "Oplaty") + " where O_INDEX <= "
+                                 + std::to_string(Int("select max(O_INDEX) from " + In(pair.target, "Oplaty")))
+                                 + " order by O_INDEX";
+    const Rows requestsBefore = Query(requests);
+    const Rows paymentsBefore = Query(payments);
+
+    const Outcome now = RunEngine(&RunMerge, pair);
+
+    ExpectCommitted(now, "the set-based engine");
+    // The case holds what it is named for: old documents now point at
+    // copied customers.
+    EXPECT_GT(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > "
+                  + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().quote(kBilans)),
+              0);
+    EXPECT_EQ(Query(requests), requestsBefore);
+    EXPECT_EQ(Query(payments), paymentsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Differential, DifferentialTest, ::testing::ValuesIn(kCases),
