@@ -1,3 +1,4 @@
+#include "merge/RunSummary.h"
 #include "merge/RunValues.h"
 #include "merge/SetBasedMerge.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -62,6 +63,13 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
                                        "where PZ_INDEX>:p2 and PZ_INDEX<=:p3 and PZ_INDEXUSER>:p4"),
                   {state.OffsetNumeracjiPz, suffix, low, high, state.OffsetUser});
     });
+
+    if (run.options.summary) {
+        *run.options.summary =
+            SummarizeRun(run.rowsBefore, state.OffsetUser, before.payment, before.request);
+    }
+    if (run.options.dryRun)
+        return;  // the frame rolls back
 
     run.view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
     run.transaction.Commit();

@@ -2,12 +2,14 @@
 // The frame of a merge run, shared by every way of writing the merge: log,
 // merge button, connection set-up, the refusals before the transaction, the
 // transaction and its failure path. The stages run inside it.
+#include "merge/MergeRun.h"
 #include "merge/MergeView.h"
 #include "merge/RunValues.h"
 #include "merge/TableChecks.h"
 #include "merge/Transaction.h"
 
 #include <functional>
+#include <vector>
 
 namespace harvoln {
 
@@ -17,6 +19,8 @@ struct RunContext {
     RunState& state;
     const CopiedColumns& columns;  // of the tables copied whole, as checked
     Transaction& transaction;      // the stages end by committing it
+    const MergeOptions& options;
+    std::vector<long long> rowsBefore;  // of the written tables, for a summary
 };
 
 // The stages of a run: copy, opening balances and contracts, numbering and
@@ -24,6 +28,6 @@ struct RunContext {
 using MergeStages = std::function<void(RunContext&)>;
 
 // The merge run of RunMerge with other stages.
-void RunMergeWith(MergeView& view, const MergeStages& stages);
+void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions& options = {});
 
 }  // namespace harvoln

@@ -12,6 +12,7 @@ namespace {
 bool mergeInProgress = false;
 
 const QString kErrorLine = QStringLiteral("\r\nBłąd! Operacja przerwana. Dane nie zostały zapisane.");
+const QString kDryRunLine = QStringLiteral("\r\nPróba zakończona: transakcja wycofana, dane nie zostały zapisane.");
 
 // Marks the run for the window, which handles events at the progress points;
 // cleared however the run ends.
@@ -67,12 +68,12 @@ bool MergeInProgress()
     return mergeInProgress;
 }
 
-void RunMerge(MergeView& view)
+void RunMerge(MergeView& view, const MergeOptions& options)
 {
-    RunMergeWith(view, RunSetBasedStages);
+    RunMergeWith(view, RunSetBasedStages, options);
 }
 
-void RunMergeWith(MergeView& view, const MergeStages& stages)
+void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions& options)
 {
     // A click that reaches us through the event pump of a running merge.
     if (mergeInProgress)
@@ -96,7 +97,9 @@ void RunMergeWith(MergeView& view, const MergeStages& stages)
         try {
             view.LogAddLine(QStringLiteral("Start transakcji"));
             const CopiedColumns columns = CheckCopiedColumns();
-            RunContext run{view, state, columns, transaction};
+            RunContext run{view, state, columns, transaction, options, {}};
+            if (options.summary)
+                run.rowsBefore = CountWrittenRows();
             stages(run);
         } catch (...) {
             // Logged while the transaction is still open (a failing commit
@@ -112,6 +115,9 @@ void RunMergeWith(MergeView& view, const MergeStages& stages)
             view.SetMergeButtonEnabled(true);
         throw;
     }
+    // A dry run leaves its stages without a commit: the scope rolled back.
+    if (options.dryRun)
+        view.LogAddLine(kDryRunLine);
 }
 
 }  // namespace harvoln

@@ -1,5 +1,6 @@
 #pragma once
 #include "merge/MergeView.h"
+#include "merge/RunSummary.h"
 
 namespace harvoln {
 
@@ -12,7 +13,14 @@ namespace harvoln {
 // transactions (error line, error dialog, button enabled, nothing thrown);
 // inside it, first of all, it compares the columns of the tables copied
 // whole.
-void RunMerge(MergeView& view);
+struct MergeOptions {
+    // The whole run, then a rollback instead of the commit.
+    bool dryRun = false;
+    // Filled just before the commit (or the rollback of a dry run).
+    RunSummary* summary = nullptr;
+};
+
+void RunMerge(MergeView& view, const MergeOptions& options = {});
 
 // True while a run is in progress (the window consults it at the progress
 // points, where it handles events).

@@ -36,6 +36,14 @@ public:
 
     virtual void SetMergeButtonEnabled(bool enabled) = 0;
 
+    // Copied customers whose opening balances and contracts are written, of
+    // all; after every batch. The window shows its progress marks instead.
+    virtual void ReportProgress(long long done, long long total)
+    {
+        (void)done;
+        (void)total;
+    }
+
     // A message dialog of the error kind with one OK button.
     virtual void ShowErrorDialog(const QString& text) = 0;
 };

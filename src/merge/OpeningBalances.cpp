@@ -186,7 +186,7 @@ void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDa
 
 // One " ." per customer whose key is divisible by 10, then the window may
 // handle the events waiting for it.
-void ReportProgress(MergeView& view, const CustomerBatch& batch)
+void ShowProgressMarks(MergeView& view, const CustomerBatch& batch)
 {
     QString marks;
     for (const BatchCustomer& c : batch)
@@ -228,6 +228,10 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
     int highestRequestKey = before.request;
     int after = state.OffsetUser;
+    const long long total = GetAsInteger(QStringLiteral("select count(*) from ") + T
+                                             + QStringLiteral(".Userdb where U_INDEX>:p1"),
+                                         {state.OffsetUser});
+    long long done = 0;
     for (;;) {
         const CustomerBatch batch = ReadCustomers(T, after);
         if (batch.empty())
@@ -235,7 +239,9 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
         highestRequestKey = WriteRequests(T, batch, dates, highestRequestKey);
         WritePayments(T, batch, dates);
         nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns);
-        ReportProgress(run.view, batch);
+        done += static_cast<long long>(batch.size());
+        run.view.ReportProgress(done, total);
+        ShowProgressMarks(run.view, batch);
         if (static_cast<int>(batch.size()) < kBatchCustomers)
             break;
         after = batch.back().idx;

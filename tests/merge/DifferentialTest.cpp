@@ -299,6 +299,11 @@ const DiffCase kCases[] = {
 
 // --- The fixture -------------------------------------------------------------
 
+void SetBasedMerge(MergeView& view)
+{
+    RunMerge(view);
+}
+
 // What one engine's run left.
 struct Outcome {
     std::string failure;  // empty when nothing was thrown
@@ -411,7 +416,7 @@ TEST_P(DifferentialTest, SetBasedEngineLeavesWhatTheReferenceLeaves)
     const auto sourceBefore = Checksums(reference.source);
 
     const Outcome old = RunEngine(&reference::RunReferenceMerge, reference);
-    const Outcome now = RunEngine(&RunMerge, twin);
+    const Outcome now = RunEngine(&SetBasedMerge, twin);
 
     ExpectCommitted(old, "the reference");
     ExpectCommitted(now, "the set-based engine");
@@ -445,7 +450,7 @@ TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
                                false);
     const auto before = Checksums(pair.target);
 
-    const Outcome now = RunEngine(&RunMerge, pair);
+    const Outcome now = RunEngine(&SetBasedMerge, pair);
 
     EXPECT_NE(now.failure.find("Примечание"), std::string::npos) << now.failure;
     EXPECT_NE(now.failure.find("cp1250"), std::string::npos) << now.failure;
@@ -463,7 +468,7 @@ TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
                                 .prepare = ColumnsStampedOnUpdate},
                                false);
 
-    const Outcome now = RunEngine(&RunMerge, pair);
+    const Outcome now = RunEngine(&SetBasedMerge, pair);
 
     ExpectCommitted(now, "the set-based engine");
     const std::string shift = std::to_string(now.offsetUser);
@@ -495,7 +500,7 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
     const Rows requestsBefore = Query(requests);
     const Rows paymentsBefore = Query(payments);
 
-    const Outcome now = RunEngine(&RunMerge, pair);
+    const Outcome now = RunEngine(&SetBasedMerge, pair);
 
     ExpectCommitted(now, "the set-based engine");
     // The case holds what it is named for: old documents now point at

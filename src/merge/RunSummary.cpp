@@ -1,0 +1,80 @@
+#include "merge/RunSummary.h"
+
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+namespace harvoln {
+
+namespace {
+
+struct WrittenTable {
+    const char* table;
+    const char* what;
+};
+
+const WrittenTable kWrittenTables[] = {
+    {"Grupy", "grupa połączonych klientów"},
+    {"Userdb", "klienci"},
+    {"Mac", "urządzenia"},
+    {"UserFvPozycje", "abonamenty"},
+    {"UserUwagi", "informacje o klientach"},
+    {"Pz", "wezwania do zapłaty"},
+    {"PzPozycje", "pozycje wezwań"},
+    {"Oplaty", "wpłaty"},
+    {"Umowy", "umowy"},
+};
+
+// The number text of the first or the last of the run's documents.
+QString NumberText(const QString& table, const QString& key, const QString& owner, const QString& text,
+                   int keyBefore, int OffsetUser, bool last)
+{
+    return GetAsString(QStringLiteral("select ") + text + QStringLiteral(" from ") + QuotedTarget() + QLatin1Char('.')
+                           + table + QStringLiteral(" where ") + key + QStringLiteral(">:p1 and ") + owner
+                           + QStringLiteral(">:p2 order by ") + key + (last ? QStringLiteral(" desc") : QString())
+                           + QStringLiteral(" limit 1"),
+                       {keyBefore, OffsetUser});
+}
+
+}  // namespace
+
+std::vector<long long> CountWrittenRows()
+{
+    QString sql = QStringLiteral("select ");
+    bool first = true;
+    for (const WrittenTable& t : kWrittenTables) {
+        sql += (first ? QStringLiteral("(select count(*) from ") : QStringLiteral(", (select count(*) from "))
+               + QuotedTarget() + QLatin1Char('.') + QString::fromUtf8(t.table) + QLatin1Char(')');
+        first = false;
+    }
+    QueryPtr q = OpenQuery(sql);
+    std::vector<long long> counts;
+    for (int i = 0; i < q->FieldCount(); ++i)
+        counts.push_back(q->Fields(i).AsString().toLongLong());
+    return counts;
+}
+
+RunSummary SummarizeRun(const std::vector<long long>& rowsBefore, int OffsetUser, int paymentKeyBefore,
+                        int requestKeyBefore)
+{
+    RunSummary summary;
+    summary.OffsetUser = OffsetUser;
+    const std::vector<long long> rowsAfter = CountWrittenRows();
+    for (std::size_t i = 0; i < std::size(kWrittenTables); ++i) {
+        summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].table),
+                                  QString::fromUtf8(kWrittenTables[i].what),
+                                  rowsAfter.at(i) - (i < rowsBefore.size() ? rowsBefore[i] : 0)});
+    }
+    const QString payments = QStringLiteral("Oplaty");
+    const QString requests = QStringLiteral("Pz");
+    for (const bool last : {false, true}) {
+        (last ? summary.lastPaymentNumber : summary.firstPaymentNumber) =
+            NumberText(payments, QStringLiteral("O_INDEX"), QStringLiteral("O_INDEXUSER"), QStringLiteral("O_NUMERTXT"),
+                       paymentKeyBefore, OffsetUser, last);
+        (last ? summary.lastRequestNumber : summary.firstRequestNumber) =
+            NumberText(requests, QStringLiteral("PZ_INDEX"), QStringLiteral("PZ_INDEXUSER"),
+                       QStringLiteral("PZ_NUMERTXT"), requestKeyBefore, OffsetUser, last);
+    }
+    return summary;
+}
+
+}  // namespace harvoln
