@@ -1,3 +1,4 @@
+#include "merge/CustomerBatch.h"
 #include "merge/SetBasedMerge.h"
 #include "merge/StatementBuilder.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -79,6 +80,9 @@ void CopyCustomers(RunContext& run)
         CopyTable(table, key, run.columns,
                   {Shifted(key, Offset), Shifted(QString::fromUtf8(owned.owner), state.OffsetUser)});
     }
+    // The last whole-table read: the source's contracts by owner, for the
+    // transfer of the latest ones batch by batch.
+    PrepareContractTransfer();
 }
 
 }  // namespace harvoln

@@ -1,3 +1,4 @@
+#include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "merge/CustomerBatch.h"
 #include "merge/SetBasedMerge.h"
@@ -84,7 +85,9 @@ std::vector<Request> RequestsOf(const CustomerBatch& batch)
     return requests;
 }
 
-// The customer's name or address column as the request gets it.
+// The customer's name or address column as the request gets it: a text the
+// connection's code page holds goes as it is, any other as UTF-8 in hex,
+// converted by the server, so that no letter is lost on the way.
 void AppendNameValue(StatementBuilder& b, int idx, int column, const std::optional<QString>& hex)
 {
     if (!hex) {
@@ -92,9 +95,12 @@ void AppendNameValue(StatementBuilder& b, int idx, int column, const std::option
         return;
     }
     // A customer's two requests share the value.
-    b << QStringLiteral("convert(unhex(")
-      << Shared{QString::number(idx) + QLatin1Char('/') + QString::number(column), *hex}
-      << QStringLiteral(") using utf8mb4)");
+    const QString key = QString::number(idx) + QLatin1Char('/') + QString::number(column);
+    const QString text = QString::fromUtf8(QByteArray::fromHex(hex->toLatin1()));
+    if (FromCp1250(ToCp1250(text)) == text)
+        b << Shared{key, text};
+    else
+        b << QStringLiteral("convert(unhex(") << Shared{key, *hex} << QStringLiteral(") using utf8mb4)");
 }
 
 // Inserts the requests, reads back the keys the target's counter gave them
@@ -222,7 +228,6 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
         GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
 
     run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
-    PrepareContractTransfer();
 
     const BalanceDates dates(QDate::currentDate());
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
