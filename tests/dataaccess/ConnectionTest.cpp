@@ -2,7 +2,7 @@
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Query.h"
-#include "dataaccess/StatementObserver.h"
+#include "support/StatementRecorder.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@ namespace harvoln {
 namespace {
 
 using test::ServerParams;
+using test::StatementRecorder;
 
 TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails) {
     struct Case {
@@ -67,21 +68,6 @@ protected:
     }
 
     std::int64_t Rows() { return db().scalarInt("SELECT COUNT(*) FROM " + Table("t")); }
-};
-
-// Fails the statements whose text is `failOn`; records what it sees.
-class Recorder : public StatementObserver {
-public:
-    void BeforeStatement(Connection&, const QByteArray& statement) override {
-        seen.push_back(statement);
-        if (statement == failOn)
-            throw EDatabaseError(QStringLiteral("wstrzyknięty błąd"), 2013);
-    }
-    void AfterStatement(Connection&) override { ++after; }
-
-    QByteArray failOn;
-    std::vector<QByteArray> seen;
-    int after = 0;
 };
 
 TEST_F(ConnectionTest, OpensClosesAndReopens) {
@@ -180,8 +166,13 @@ TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot) {
 
 TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
     auto& connection = connection_;
-    Recorder recorder;
+    StatementRecorder recorder;
     connection->AddObserver(&recorder);
+    const auto failOn = [&recorder](const char* statement) {
+        recorder.FailOn(StatementRecorder::StartingWith(statement),
+                        StatementRecorder::DatabaseError(QStringLiteral("wstrzyknięty błąd"), 2013),
+                        StatementRecorder::Times::Always);
+    };
 
     connection->StartTransaction();
     connection->Execute("INSERT INTO t VALUES (1)", false);
@@ -190,15 +181,15 @@ TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
     EXPECT_TRUE(connection->InTransaction());
     EXPECT_EQ(Rows(), 0);
 
-    recorder.failOn = "COMMIT";
+    failOn("COMMIT");
     EXPECT_THROW(connection->Commit(), EDatabaseError);
     EXPECT_TRUE(connection->InTransaction()) << "a failed commit leaves the transaction to roll back";
 
-    recorder.failOn = "ROLLBACK";
+    failOn("ROLLBACK");
     EXPECT_THROW(connection->Rollback(), EDatabaseError);
     EXPECT_FALSE(connection->InTransaction());
 
-    recorder.failOn.clear();
+    recorder.Disarm();
     connection->Rollback();
     EXPECT_EQ(Rows(), 0);
 
@@ -206,10 +197,10 @@ TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
     connection->Close();
     EXPECT_FALSE(connection->InTransaction());
 
-    const std::vector<QByteArray> expected = {"BEGIN", "INSERT INTO t VALUES (1)", "COMMIT", "ROLLBACK",
-                                              "ROLLBACK", "BEGIN"};
-    EXPECT_EQ(recorder.seen, expected);
-    EXPECT_EQ(recorder.after, static_cast<int>(expected.size())) << "after every statement, failed or not";
+    const QList<QByteArray> expected = {"BEGIN", "INSERT INTO t VALUES (1)", "COMMIT", "ROLLBACK",
+                                        "ROLLBACK", "BEGIN"};
+    EXPECT_EQ(recorder.Sent(), expected);
+    EXPECT_EQ(recorder.Ended(), static_cast<int>(expected.size())) << "after every statement, failed or not";
     connection->RemoveObserver(&recorder);
 }
 

@@ -6,9 +6,9 @@
 
 #include "billing/Generator.h"
 #include "dataaccess/Exceptions.h"
-#include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/StatementRecorder.h"
 
 #include <algorithm>
 #include <iostream>
@@ -22,41 +22,7 @@ const QString kInjected = QStringLiteral("wstrzyknięty błąd przed instrukcją
 
 enum class Fault { None, Throw, Kill };
 
-// Numbers the statements of a run from 1; before statement `at` it raises a
-// failure or kills the connection over the test's own connection.
-class Injector : public StatementObserver {
-public:
-    explicit Injector(billing::RawDb& killer) : killer_(killer) {}
-
-    void Arm(Fault fault, int at)
-    {
-        fault_ = fault;
-        at_ = at;
-        count_ = 0;
-        sent_.clear();
-    }
-
-    void BeforeStatement(Connection& connection, const QByteArray& statement) override
-    {
-        sent_.append(statement);
-        if (++count_ != at_)
-            return;
-        if (fault_ == Fault::Throw)
-            throw EDatabaseError(kInjected.arg(at_), 2013);
-        if (fault_ == Fault::Kill)
-            killer_.exec("KILL " + std::to_string(connection.ThreadId()));
-    }
-    void AfterStatement(Connection&) override {}
-
-    const QList<QByteArray>& Sent() const { return sent_; }
-
-private:
-    billing::RawDb& killer_;
-    Fault fault_ = Fault::None;
-    int at_ = 0;
-    int count_ = 0;
-    QList<QByteArray> sent_;
-};
+using test::StatementRecorder;
 
 // Where a statement stands in the run decides what its failure leaves.
 enum class Phase { SetUp, EngineCheck, Begin, Transaction };
@@ -86,15 +52,27 @@ protected:
         billing::GenerateBillingData(db(), pristine_, target);
         ResetTarget();
 
-        injector_ = std::make_unique<Injector>(db());
-        connection_->AddObserver(injector_.get());
+        connection_->AddObserver(&injector_);
     }
 
     void TearDown() override
     {
-        if (connection_ && injector_)
-            connection_->RemoveObserver(injector_.get());
+        if (connection_)
+            connection_->RemoveObserver(&injector_);
         MergeTest::TearDown();
+    }
+
+    // Numbers the statements of the next run from 1; before statement `at`
+    // it raises a failure or kills the connection over the test's own
+    // connection.
+    void Arm(Fault fault, int at)
+    {
+        injector_.Reset();
+        if (fault == Fault::Throw)
+            injector_.FailOn(StatementRecorder::Numbered(at),
+                             StatementRecorder::DatabaseError(kInjected.arg(at), 2013));
+        if (fault == Fault::Kill)
+            injector_.FailOn(StatementRecorder::Numbered(at), StatementRecorder::KillFrom(db()));
     }
 
     void ResetTarget()
@@ -122,7 +100,7 @@ protected:
                      + std::to_string(k) + ": " + statements_[k - 1].left(120).toStdString());
         const auto before = Checksums(target_);
         view_ = std::make_unique<TextLogView>(view_->Settings());
-        injector_->Arm(fault, k);
+        Arm(fault, k);
 
         const std::exception_ptr failure = Run();
 
@@ -194,19 +172,19 @@ protected:
     }
 
     std::string pristine_;
-    std::unique_ptr<Injector> injector_;
+    StatementRecorder injector_;
     QList<QByteArray> statements_;  // of the run without a fault
 };
 
 TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
 {
     // The run without a fault: its statements are the injection points.
-    injector_->Arm(Fault::None, 0);
+    Arm(Fault::None, 0);
     RunOk();
     ASSERT_EQ(view_->LogLines().last(), QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."));
     ASSERT_TRUE(view_->LogText().contains(QStringLiteral(" ."))) << "no progress mark in the run";
     ASSERT_GT(view_->ProcessEventsCount(), 0) << "no event point in the run";
-    statements_ = injector_->Sent();
+    statements_ = injector_.Sent();
     ASSERT_EQ(statements_.last(), QByteArray("COMMIT"));
     const int points = static_cast<int>(statements_.size());
     std::cout << "injection points: " << points << std::endl;
@@ -233,10 +211,10 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
 
     // And the program goes on: the next run merges.
     ResetTarget();
-    injector_->Arm(Fault::None, 0);
+    Arm(Fault::None, 0);
     view_ = std::make_unique<TextLogView>(view_->Settings());
     RunOk();
-    EXPECT_EQ(injector_->Sent().size(), points);
+    EXPECT_EQ(injector_.Sent().size(), points);
     EXPECT_GT(RowsOfARun(), 0);
 }
 

@@ -3,9 +3,9 @@
 #include "MergeFixture.h"
 
 #include "dataaccess/Exceptions.h"
-#include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/StatementRecorder.h"
 
 #include <functional>
 
@@ -30,14 +30,6 @@ void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-// Records whether the run began a transaction.
-class BeginSeen : public StatementObserver {
-public:
-    void BeforeStatement(Connection&, const QByteArray& statement) override { seen = seen || statement == "BEGIN"; }
-    void AfterStatement(Connection&) override {}
-    bool seen = false;
-};
 
 class HostileInputTest : public MergeTest {
 protected:
@@ -97,14 +89,14 @@ TEST_P(EngineTest, NothingIsWrittenAndTheDialogNamesTheTables)
     for (const auto& [table, engine] : c.tables)
         Exec("alter table " + Tgt(table) + " engine=" + engine);
     const auto before = Checksums(target_);
-    BeginSeen begin;
-    connection_->AddObserver(&begin);
+    test::StatementRecorder statements;
+    connection_->AddObserver(&statements);
 
     const std::exception_ptr failure = Run();
 
-    connection_->RemoveObserver(&begin);
+    connection_->RemoveObserver(&statements);
     EXPECT_FALSE(failure) << MessageOf(failure);
-    EXPECT_FALSE(begin.seen);
+    EXPECT_FALSE(statements.Sent().contains(QByteArray("BEGIN")));
     EXPECT_EQ(view_->LogLines(), (QStringList{kSourceOk, kTargetOk, QString(), kErrorLine}));
     EXPECT_EQ(view_->ErrorDialogs(),
               QStringList{QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie "

@@ -3,9 +3,9 @@
 #include "MergeFixture.h"
 
 #include "dataaccess/Exceptions.h"
-#include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/StatementRecorder.h"
 
 
 namespace harvoln::mergetest {
@@ -13,23 +13,15 @@ namespace {
 
 const QString kErrorLine = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
 
-// Throws in place of the statement that starts with the given text.
-class FailingStatement : public StatementObserver {
-public:
-    explicit FailingStatement(QByteArray statement) : statement_(std::move(statement)) {}
-    void BeforeStatement(Connection&, const QByteArray& statement) override
-    {
-        sent_.append(statement);
-        if (statement.startsWith(statement_))
-            throw Exception(QStringLiteral("refused: ") + QString::fromLatin1(statement_));
-    }
-    void AfterStatement(Connection&) override {}
-    const QList<QByteArray>& Sent() const { return sent_; }
+using test::StatementRecorder;
 
-private:
-    QByteArray statement_;
-    QList<QByteArray> sent_;
-};
+// Refuses every statement that starts with the given text.
+void Refuse(StatementRecorder& recorder, const char* start)
+{
+    recorder.FailOn(StatementRecorder::StartingWith(start),
+                    StatementRecorder::PlainFailure(QStringLiteral("refused: ") + QString::fromLatin1(start)),
+                    StatementRecorder::Times::Always);
+}
 
 // Target customers 1..3 with documents of their own; source customers
 // 1..25 (keys 4..28 in the target) with balances and a contract.
@@ -190,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MergeRunTest, FailingCommitRollsBack)
 {
-    FailingStatement commit("COMMIT");
+    StatementRecorder commit;
+    Refuse(commit, "COMMIT");
     connection_->AddObserver(&commit);
     const std::exception_ptr failure = ExpectFailedRun(QStringLiteral("Zatwierdzenie transakcji"));
     connection_->RemoveObserver(&commit);
@@ -201,7 +194,8 @@ TEST_F(MergeRunTest, FailingCommitRollsBack)
 TEST_F(MergeRunTest, FailingStartTransactionLeavesTheButtonDisabled)
 {
     const auto targetBefore = Checksums(target_);
-    FailingStatement begin("BEGIN");
+    StatementRecorder begin;
+    Refuse(begin, "BEGIN");
     connection_->AddObserver(&begin);
     const std::exception_ptr failure = Run();
     connection_->RemoveObserver(&begin);

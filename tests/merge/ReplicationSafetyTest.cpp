@@ -6,46 +6,29 @@
 
 #include "billing/Generator.h"
 #include "dataaccess/Connection.h"
-#include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "reference/ReferenceMerge.h"
+#include "support/StatementRecorder.h"
 
 namespace harvoln::mergetest {
 namespace {
 
-// After every statement of the run, the notes the server gave it.
-class UnsafeStatements : public StatementObserver {
-public:
-    void BeforeStatement(Connection&, const QByteArray& statement) override
-    {
-        if (!asking_)
-            last_ = statement;
-    }
-
-    void AfterStatement(Connection& connection) override
-    {
-        if (asking_ || !connection.Connected())
-            return;
-        asking_ = true;
-        try {
-            const auto warnings = connection.Execute("SHOW WARNINGS", true);
-            for (const auto& row : warnings->rows) {
-                if (row.size() > 1 && row[1] && *row[1] == "1592")
-                    unsafe_.append(QString::fromLatin1(last_.left(200)));
-            }
-        } catch (...) {
-            // A statement that broke the connection has nothing to show.
+// After a statement, the server's note that it is unsafe to replay.
+QString UnsafeNote(Connection& connection, const QByteArray&)
+{
+    if (!connection.Connected())
+        return {};
+    try {
+        const auto warnings = connection.Execute("SHOW WARNINGS", true);
+        for (const auto& row : warnings->rows) {
+            if (row.size() > 1 && row[1] && *row[1] == "1592")
+                return row.size() > 2 && row[2] ? QString::fromLatin1(*row[2]) : QStringLiteral("note 1592");
         }
-        asking_ = false;
+    } catch (...) {
+        // A statement that broke the connection has nothing to show.
     }
-
-    const QStringList& Unsafe() const { return unsafe_; }
-
-private:
-    bool asking_ = false;
-    QByteArray last_;
-    QStringList unsafe_;
-};
+    return {};
+}
 
 class ReplicationSafetyTest : public MergeTest {
 protected:
@@ -66,6 +49,7 @@ protected:
         target.customers = 30;
         target.iniNumeracjaMiesieczna = "1";
         billing::GenerateBillingData(db(), target_, target);
+        observer_.SetProbe(UnsafeNote);
         connection_->AddObserver(&observer_);
     }
 
@@ -76,13 +60,13 @@ protected:
         MergeTest::TearDown();
     }
 
-    UnsafeStatements observer_;
+    test::StatementRecorder observer_;
 };
 
 TEST_F(ReplicationSafetyTest, NoStatementOfARunIsUnsafeToReplay)
 {
     ASSERT_NO_FATAL_FAILURE(RunOk());
-    EXPECT_TRUE(observer_.Unsafe().isEmpty()) << observer_.Unsafe().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(observer_.Noted().isEmpty()) << observer_.Noted().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ReplicationSafetyTest, TheCheckSeesTheStatementsOfTheFirstMerge)
@@ -98,7 +82,7 @@ TEST_F(ReplicationSafetyTest, TheCheckSeesTheStatementsOfTheFirstMerge)
         return nullptr;
     }();
     ASSERT_FALSE(failure) << MessageOf(failure);
-    EXPECT_FALSE(observer_.Unsafe().isEmpty());
+    EXPECT_FALSE(observer_.Noted().isEmpty());
 }
 
 }  // namespace

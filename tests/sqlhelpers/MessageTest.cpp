@@ -1,6 +1,6 @@
 #include "HelpersFixture.h"
 #include "dataaccess/Exceptions.h"
-#include "dataaccess/StatementObserver.h"
+#include "support/StatementRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,7 @@ protected:
     }
 };
 
-// Throws the given failure before any statement reaches the server.
-class Injector : public StatementObserver {
-public:
-    explicit Injector(std::function<void()> raise) : raise_(std::move(raise)) {}
-    void BeforeStatement(Connection&, const QByteArray&) override { raise_(); }
-    void AfterStatement(Connection&) override {}
-
-private:
-    std::function<void()> raise_;
-};
+using test::StatementRecorder;
 
 TEST_F(Messages, FailingStatementWithParameters) {
     const EDatabaseError e = Caught<EDatabaseError>([] {
@@ -175,7 +166,10 @@ TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Injector injector(c.raise);
+        // The failure before any statement reaches the server.
+        StatementRecorder injector;
+        injector.FailOn(StatementRecorder::Every(), [&c](Connection&) { c.raise(); },
+                        StatementRecorder::Times::Always);
         connection_->AddObserver(&injector);
         const Exception e = Caught([] { ExecQuery(QStringLiteral("select :a"), {1}); });
         connection_->RemoveObserver(&injector);
@@ -186,7 +180,9 @@ TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages) {
 }
 
 TEST_F(Messages, TransactionFailuresAreNotRewritten) {
-    Injector injector([] { throw EDatabaseError(QStringLiteral("zerwane"), 2013); });
+    StatementRecorder injector;
+    injector.FailOn(StatementRecorder::Every(), StatementRecorder::DatabaseError(QStringLiteral("zerwane"), 2013),
+                    StatementRecorder::Times::Always);
     connection_->AddObserver(&injector);
     const Exception e = Caught([] { StartTransaction(); });
     connection_->RemoveObserver(&injector);

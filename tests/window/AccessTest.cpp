@@ -1,9 +1,9 @@
 // The access-test button against the private server.
 #include "WindowFixture.h"
 
-#include "dataaccess/StatementObserver.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/StatementRecorder.h"
 #include "window/LabeledEdit.h"
 
 #include <QCursor>
@@ -15,6 +15,7 @@ namespace harvoln::windowtest {
 namespace {
 
 using billing::RawDb;
+using test::StatementRecorder;
 
 const QString kSourceOk = QStringLiteral("Podłączenie do żródlowej OK");
 const QString kTargetOk = QStringLiteral("Podłączenie do docelowej OK");
@@ -22,28 +23,19 @@ const QString kFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.
 const QString kSourceDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (żródłową)");
 const QString kTargetDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (docelową)");
 
-// Every statement the connection sends, and whether the wait cursor showed
-// while it ran.
-class StatementLog : public StatementObserver {
-public:
-    void BeforeStatement(Connection&, const QByteArray& statement) override
-    {
-        statements << QString::fromUtf8(statement).trimmed();
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        if (cursor == nullptr || cursor->shape() != Qt::WaitCursor)
-            withoutWaitCursor << QString::fromUtf8(statement).trimmed();
-    }
-    void AfterStatement(Connection&) override {}
-
-    QStringList statements;
-    QStringList withoutWaitCursor;
-};
+// Notes a statement sent while no wait cursor shows.
+QString WithoutWaitCursor(Connection&, const QByteArray&)
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor == nullptr || cursor->shape() != Qt::WaitCursor ? QStringLiteral("no wait cursor") : QString();
+}
 
 using AccessTest = ServerWindowTest;
 
 TEST_F(AccessTest, CorrectFieldsGiveBothOkLines)
 {
-    StatementLog log;
+    StatementRecorder log;
+    log.SetProbe(WithoutWaitCursor, StatementRecorder::Moment::BeforeSending);
     Database1().AddObserver(&log);
 
     QTest::mouseClick(form().BitBtn2, Qt::LeftButton);
@@ -54,12 +46,12 @@ TEST_F(AccessTest, CorrectFieldsGiveBothOkLines)
     EXPECT_TRUE(Database1().Connected());
     EXPECT_EQ(Database, &Database1());
     EXPECT_EQ(BazaDocelowa, QString::fromStdString(target_));
-    EXPECT_EQ(log.statements.filter(QStringLiteral("Userdb")),
+    EXPECT_EQ(log.SentTexts().filter(QStringLiteral("Userdb")),
               (QStringList{QStringLiteral("select 1 from Userdb"),
                            QStringLiteral("select 1 from `%1`.Userdb").arg(QString::fromStdString(target_))}));
     // The wait cursor stood while the statements ran and went away after.
-    EXPECT_FALSE(log.statements.isEmpty());
-    EXPECT_TRUE(log.withoutWaitCursor.isEmpty()) << log.withoutWaitCursor.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.Sent().isEmpty());
+    EXPECT_TRUE(log.Noted().isEmpty()) << log.Noted().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -156,7 +148,7 @@ TEST_P(QuotedTargetTest, NameWithQuotingCharactersIsProbed)
     const std::string name = target_ + GetParam();
     db().exec("CREATE DATABASE " + RawDb::quoteName(name));
     db().exec("CREATE TABLE " + RawDb::quoteName(name) + ".Userdb (U_INDEX int)");
-    StatementLog log;
+    StatementRecorder log;
     Database1().AddObserver(&log);
     form().LabeledEdit6->setText(QString::fromStdString(name));
 
@@ -167,9 +159,9 @@ TEST_P(QuotedTargetTest, NameWithQuotingCharactersIsProbed)
     EXPECT_TRUE(result);
     EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk}));
     EXPECT_TRUE(dialogs().shown.empty());
-    EXPECT_TRUE(log.statements.contains(QStringLiteral("select 1 from ")
-                                        + QString::fromStdString(RawDb::quoteName(name)) + QStringLiteral(".Userdb")))
-        << log.statements.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.SentTexts().contains(QStringLiteral("select 1 from ")
+                                         + QString::fromStdString(RawDb::quoteName(name)) + QStringLiteral(".Userdb")))
+        << log.SentTexts().join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, QuotedTargetTest, ::testing::Values("`q", ":p1", " x", "`: :a `b"));

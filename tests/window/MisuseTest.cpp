@@ -73,7 +73,8 @@ TEST_F(MisuseTest, RunFailingAfterARefusedCloseLeavesAUsableWindow)
 {
     // The operator tries to close at a progress point; later a statement of
     // the run fails.
-    FailingStatement failing(".Oplaty set");
+    test::StatementRecorder failing;
+    FailFirstContaining(failing, ".Oplaty set");
     Database1().AddObserver(&failing);
     bool closed = true;
     QTimer::singleShot(0, &form(), [&] { closed = form().close(); });
@@ -81,7 +82,7 @@ TEST_F(MisuseTest, RunFailingAfterARefusedCloseLeavesAUsableWindow)
     form().BitBtn3->click();
 
     Database1().RemoveObserver(&failing);
-    ASSERT_TRUE(failing.failed);
+    ASSERT_EQ(failing.Faults(), 1);
     EXPECT_FALSE(closed);
     // The refusal, then the failure in the database error dialog.
     ASSERT_EQ(dialogs().shown.size(), 2u) << dialogs().Described().join('\n').toStdString();

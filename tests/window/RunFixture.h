@@ -4,8 +4,7 @@
 #include "WindowFixture.h"
 
 #include "billing/Generator.h"
-#include "dataaccess/Exceptions.h"
-#include "dataaccess/StatementObserver.h"
+#include "support/StatementRecorder.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,23 +13,13 @@
 namespace harvoln::windowtest {
 
 // Fails the first statement that contains the given text, as the server
-// would with a lost connection.
-class FailingStatement : public StatementObserver {
-public:
-    explicit FailingStatement(QByteArray part) : part_(std::move(part)) {}
-    void BeforeStatement(Connection&, const QByteArray& statement) override
-    {
-        if (!failed && !part_.isEmpty() && statement.contains(part_)) {
-            failed = true;
-            throw EDatabaseError(QStringLiteral("wstrzyknięty błąd"), 2013);
-        }
-    }
-    void AfterStatement(Connection&) override {}
-    bool failed = false;
-
-private:
-    QByteArray part_;
-};
+// would with a lost connection; an empty text fails none.
+inline void FailFirstContaining(test::StatementRecorder& recorder, const QByteArray& part)
+{
+    if (!part.isEmpty())
+        recorder.FailOn(test::StatementRecorder::Containing(part),
+                        test::StatementRecorder::DatabaseError(QStringLiteral("wstrzyknięty błąd"), 2013));
+}
 
 // A generated source with keys 1..N and no gaps (progress points at every
 // tenth key before the shift) and a target with customers of its own.

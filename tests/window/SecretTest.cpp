@@ -104,7 +104,8 @@ TEST_P(SecretTest, PasswordShowsNowhere)
     const SecretCase& c = GetParam();
     // Typed as the right password, or in a wrong one that contains it.
     form().LabeledEdit5->setText(c.rightPassword ? kSecret : kSecret + QStringLiteral("-nie"));
-    FailingStatement failing(QByteArray(c.failAt));
+    test::StatementRecorder failing;
+    FailFirstContaining(failing, c.failAt);
     Database1().AddObserver(&failing);
 
     qtMessages.clear();
