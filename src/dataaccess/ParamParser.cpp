@@ -28,7 +28,7 @@ public:
             else if (c == u':')
                 Colon();
             else
-                Copy(1);
+                CopyPlain();
         }
         FlushText();
         return std::move(result_);
@@ -41,8 +41,21 @@ private:
     }
 
     void Copy(qsizetype count) {
-        text_ += sql_.mid(pos_, count);
+        text_ += QStringView(sql_).mid(pos_, count);
         pos_ += count;
+    }
+
+    // Up to the next character that may start a quote, a comment or a
+    // marker, at once: a statement that writes a batch of rows is long.
+    void CopyPlain() {
+        qsizetype end = pos_ + 1;
+        while (end < sql_.size()) {
+            const QChar c = sql_[end];
+            if (c == u'\'' || c == u'"' || c == u'`' || c == u'-' || c == u'/' || c == u':')
+                break;
+            ++end;
+        }
+        Copy(end - pos_);
     }
 
     // A quoted text or name, up to its closing quote; a doubled quote stays

@@ -5,16 +5,21 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace harvoln {
 
-// Name and address of a customer in the order of the request's columns
-// (PZ_NAZWISKO ... PZ_ADR_MIEJSCOWOSC), each as the hexadecimal UTF-8 of
-// the customer's column, or empty for NULL: they go back to the server
-// without passing through the connection's code page.
-using NameAndAddress = std::array<std::optional<QString>, 7>;
+// One of a customer's name and address columns, as the requests get it: a
+// text the connection's code page holds goes as it is, any other as UTF-8
+// in hex for the server to convert, so that no letter is lost on the way.
+struct NameValue {
+    bool null = true;
+    bool hex = false;  // text holds UTF-8 in hex
+    QString text;
+};
+
+// In the order of the request's columns (PZ_NAZWISKO ... PZ_ADR_MIEJSCOWOSC).
+using NameAndAddress = std::array<NameValue, 7>;
 
 struct BatchCustomer {
     int idx = 0;      // U_INDEX in the target

@@ -23,6 +23,13 @@ void InKeySlices(MergeView& view, long long from, long long to, Update update)
 
 }  // namespace
 
+QString NumberSuffix(bool monthly, const QDate& today)
+{
+    return monthly
+        ? QStringLiteral("/") + QString::number(today.month()) + QStringLiteral("/") + QString::number(today.year())
+        : QStringLiteral("/") + QString::number(today.year());
+}
+
 void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
 {
     const QString T = QuotedTarget();
@@ -36,13 +43,13 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
                                    + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
                                {QStringLiteral("NumeracjaMiesieczna")});
     state.NumeracjaMiesieczna = (v == 1);
-    const QString suffix = state.NumeracjaMiesieczna
-        ? QStringLiteral("/") + QString::number(today.month()) + QStringLiteral("/") + QString::number(today.year())
-        : QStringLiteral("/") + QString::number(today.year());
+    const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, today);
 
     // Only the documents of this run: above the keys the target had before
     // and owned by copied customers. Each number text is built from the
-    // number's own expression, whatever order the server assigns in.
+    // number's own expression, whatever order the server assigns in. The
+    // requests were written with the numbers their keys were expected to
+    // get: where that came true, the update finds nothing to change.
     const QueryPtr highest = OpenQuery(QStringLiteral("select (select coalesce(max(O_INDEX), 0) from ") + T
                                        + QStringLiteral(".Oplaty), (select coalesce(max(PZ_INDEX), 0) from ") + T
                                        + QStringLiteral(".Pz)"));

@@ -7,7 +7,9 @@
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
+#include <climits>
 #include <cmath>
+#include <tuple>
 
 namespace harvoln {
 
@@ -35,6 +37,20 @@ struct BalanceDates {
     QString due;  // of a debt not yet due
 };
 
+// A name or address column read as UTF-8 in hex.
+NameValue NameValueOf(Field& hexField)
+{
+    NameValue value;
+    if (hexField.IsNull())
+        return value;
+    value.null = false;
+    const QString hex = hexField.AsString();
+    const QString text = QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+    value.hex = FromCp1250(ToCp1250(text)) != text;
+    value.text = value.hex ? hex : text;
+    return value;
+}
+
 // The next batch of copied customers after key `after`, in key order.
 CustomerBatch ReadCustomers(const QString& T, int after)
 {
@@ -52,11 +68,8 @@ CustomerBatch ReadCustomers(const QString& T, int after)
         customer.idx = q->Fields(0).AsInteger();
         customer.z = q->Fields(1).AsFloat();
         customer.s = q->Fields(2).AsFloat();
-        for (int i = 0; i < static_cast<int>(customer.nameAndAddress.size()); ++i) {
-            const Field& field = q->Fields(3 + i);
-            if (!field.IsNull())
-                customer.nameAndAddress[static_cast<std::size_t>(i)] = field.AsString();
-        }
+        for (int i = 0; i < static_cast<int>(customer.nameAndAddress.size()); ++i)
+            customer.nameAndAddress[static_cast<std::size_t>(i)] = NameValueOf(q->Fields(3 + i));
         batch.push_back(std::move(customer));
     }
     return batch;
@@ -85,39 +98,52 @@ std::vector<Request> RequestsOf(const CustomerBatch& batch)
     return requests;
 }
 
-// The customer's name or address column as the request gets it: a text the
-// connection's code page holds goes as it is, any other as UTF-8 in hex,
-// converted by the server, so that no letter is lost on the way.
-void AppendNameValue(StatementBuilder& b, int idx, int column, const std::optional<QString>& hex)
+// Appends a customer's name or address column as the request gets it and
+// returns what to write where it stands again.
+QString AppendNameValue(StatementBuilder& b, const NameValue& value)
 {
-    if (!hex) {
+    if (value.null) {
         b << QStringLiteral("NULL");
-        return;
+        return QStringLiteral("NULL");
     }
-    // A customer's two requests share the value.
-    const QString key = QString::number(idx) + QLatin1Char('/') + QString::number(column);
-    const QString text = QString::fromUtf8(QByteArray::fromHex(hex->toLatin1()));
-    if (FromCp1250(ToCp1250(text)) == text)
-        b << Shared{key, text};
-    else
-        b << QStringLiteral("convert(unhex(") << Shared{key, *hex} << QStringLiteral(") using utf8mb4)");
+    if (!value.hex)
+        return b.Bind(value.text);
+    b << QStringLiteral("convert(unhex(");
+    const QString marker = b.Bind(value.text);
+    b << QStringLiteral(") using utf8mb4)");
+    return QStringLiteral("convert(unhex(") + marker + QStringLiteral(") using utf8mb4)");
 }
 
+// The numbers the requests are expected to get: their keys continue from
+// the highest one known in steps seen so far. Written with the rows, they
+// spare the numbering a second write of every row (a row that grows is moved
+// in its page); the numbering still sets the numbers of the actual keys.
+struct ExpectedNumbers {
+    int offset = 0;   // OffsetNumeracjiPz
+    QString suffix;   // of the numbering the target is expected to use
+    int highestKey = 0;
+    int step = 1;     // between consecutive keys of the counter
+};
+
 // Inserts the requests, reads back the keys the target's counter gave them
-// (above `highestKey`, the highest request key known before) and writes one
-// position per request. Returns the highest request key now.
-int WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, int highestKey)
+// (above the highest request key known before) and writes one position per
+// request.
+void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, ExpectedNumbers& expected)
 {
     const std::vector<Request> requests = RequestsOf(batch);
     if (requests.empty())
-        return highestKey;
+        return;
 
     StatementBuilder b;
+    b.Reserve(requests.size() * 11 + 4);
     b << QStringLiteral("insert ") + T
              + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
                               "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
-                              "PZ_KWOTADOROZLICZENIA, PZ_NAZWISKO, PZ_IMIE, PZ_ADR_ULICA, PZ_ADR_NRDOMU, "
-                              "PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
+                              "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+                              "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
+    long long expectedKey = expected.highestKey;
+    const BatchCustomer* named = nullptr;
+    std::array<QString, std::tuple_size_v<NameAndAddress>> nameMarkers;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const Request& r = requests[i];
         const QString& issued = r.overdue ? dates.yesterday : dates.today;
@@ -125,13 +151,25 @@ int WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDat
         b << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{r.customer->idx} << QStringLiteral(", ")
           << Shared{issued, issued} << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia}
           << QStringLiteral(", ") << Shared{due, due} << QStringLiteral(", 0, ")
-          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", 0, ")
-          << Shared{QStringLiteral("kwota") + QString::number(i), r.amount} << QStringLiteral(", 0, ")
-          << Shared{QStringLiteral("kwota") + QString::number(i), r.amount};
-        for (std::size_t column = 0; column < r.customer->nameAndAddress.size(); ++column) {
+          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", 0, ");
+        const QString amount = b.Bind(r.amount);
+        b << QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount + QStringLiteral(", ");
+        expectedKey += expected.step;
+        const long long number = expectedKey - expected.offset;
+        if (number >= INT_MIN && number <= INT_MAX)
+            b << Value{static_cast<int>(number)} << QStringLiteral(", ")
+              << Value{QString::number(number) + expected.suffix};
+        else
+            b << QStringLiteral("NULL, NULL");
+        // A customer's two requests share the values of its name and address.
+        for (std::size_t column = 0; column < nameMarkers.size(); ++column) {
             b << QStringLiteral(", ");
-            AppendNameValue(b, r.customer->idx, static_cast<int>(column), r.customer->nameAndAddress[column]);
+            if (named == r.customer)
+                b << nameMarkers[column];
+            else
+                nameMarkers[column] = AppendNameValue(b, r.customer->nameAndAddress[column]);
         }
+        named = r.customer;
         b << QStringLiteral(")");
     }
     ExecQuery(b.Sql(), b.Args());
@@ -142,7 +180,7 @@ int WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDat
     QueryPtr keys = OpenQuery(QStringLiteral("select PZ_INDEX from ") + T
                                   + QStringLiteral(".Pz where PZ_INDEX>:p1 and PZ_INDEXUSER>=:p2 and PZ_INDEXUSER<=:p3 "
                                                    "order by PZ_INDEX"),
-                              {highestKey, batch.front().idx, batch.back().idx});
+                              {expected.highestKey, batch.front().idx, batch.back().idx});
     if (keys->RecordCount() != static_cast<int>(requests.size()))
         throw Exception(QStringLiteral("Po zapisie %1 dokumentów bilansu otwarcia tabela Pz bazy docelowej ma ich %2; "
                                        "nie wiadomo, które klucze są nowe.")
@@ -150,22 +188,27 @@ int WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDat
                             .arg(keys->RecordCount()));
 
     StatementBuilder p;
+    p.Reserve(requests.size() * 2 + 4);
     p << QStringLiteral("insert ") + T
              + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
                               "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
     std::size_t i = 0;
+    int previousKey = 0;
     for (keys->First(); !keys->Eof(); keys->Next(), ++i) {
-        highestKey = keys->Fields(0).AsInteger();
-        const Shared amount{QStringLiteral("kwota") + QString::number(i), requests[i].amount};
-        p << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{highestKey} << QStringLiteral(", ")
+        const int key = keys->Fields(0).AsInteger();
+        if (i > 0 && key > previousKey)
+            expected.step = key - previousKey;
+        previousKey = key;
+        p << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{key} << QStringLiteral(", ")
           << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
           << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
           << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
-          << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ") << amount
-          << QStringLiteral(", ") << amount << QStringLiteral(")");
+          << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ");
+        const QString amount = p.Bind(requests[i].amount);
+        p << QStringLiteral(", ") + amount + QStringLiteral(")");
     }
     ExecQuery(p.Sql(), p.Args());
-    return highestKey;
+    expected.highestKey = previousKey;
 }
 
 // A credit becomes a payment.
@@ -229,9 +272,15 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
 
     run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
 
-    const BalanceDates dates(QDate::currentDate());
+    const QDate today = QDate::currentDate();
+    const BalanceDates dates(today);
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
-    int highestRequestKey = before.request;
+    // Read as text, which never fails: the numbering reads it for real.
+    const QString numbering = GetAsString(QStringLiteral("select I_VALUE from ") + T
+                                              + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+                                          {QStringLiteral("NumeracjaMiesieczna")});
+    ExpectedNumbers expected{state.OffsetNumeracjiPz, NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today),
+                             before.request, 1};
     int after = state.OffsetUser;
     const long long total = GetAsInteger(QStringLiteral("select count(*) from ") + T
                                              + QStringLiteral(".Userdb where U_INDEX>:p1"),
@@ -241,7 +290,7 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
         const CustomerBatch batch = ReadCustomers(T, after);
         if (batch.empty())
             break;
-        highestRequestKey = WriteRequests(T, batch, dates, highestRequestKey);
+        WriteRequests(T, batch, dates, expected);
         WritePayments(T, batch, dates);
         nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns);
         done += static_cast<long long>(batch.size());

@@ -10,6 +10,8 @@
 // auto-increment key, and every LIMIT orders by a unique key.
 #include "merge/MergeFrame.h"
 
+#include <QDate>
+
 namespace harvoln {
 
 // Customers per batch of opening balances and contracts.
@@ -33,6 +35,9 @@ struct DocumentKeysBefore {
 // Records the numbering baselines, then writes the opening balances and
 // transfers the latest contracts, batch by batch.
 DocumentKeysBefore WriteOpeningBalances(RunContext& run);
+
+// "/month/year" for monthly numbering, else "/year".
+QString NumberSuffix(bool monthly, const QDate& today);
 
 // Numbers the new payments and payment requests in the target's style and
 // commits.

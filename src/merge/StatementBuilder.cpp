@@ -17,6 +17,13 @@ StatementBuilder& StatementBuilder::operator<<(const Value& value)
     return *this;
 }
 
+QString StatementBuilder::Bind(const TVarRec& value)
+{
+    const QString marker = NewMarker(value);
+    sql_ += marker;
+    return marker;
+}
+
 StatementBuilder& StatementBuilder::operator<<(const Shared& value)
 {
     auto known = shared_.constFind(value.key);

@@ -30,6 +30,11 @@ public:
     StatementBuilder& operator<<(const QString& text);
     StatementBuilder& operator<<(const Value& value);
     StatementBuilder& operator<<(const Shared& value);
+    // Appends a marker for `value` and returns it, to write again where the
+    // same value stands once more.
+    QString Bind(const TVarRec& value);
+    // Room for this many values, known ahead for a batch of rows.
+    void Reserve(std::size_t values) { args_.reserve(values); }
 
     const QString& Sql() const { return sql_; }
     const ArgList& Args() const { return args_; }
