@@ -1,11 +1,12 @@
 // Each copied customer's most recent contract goes to the target, marked as
 // transferred, with keys below the target's lowest.
 #include "MergeFixture.h"
+#include "support/ProgramTexts.h"
 
 namespace harvoln::mergetest {
 namespace {
 
-const std::string kOpis = "Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji";
+using namespace test::texts;
 
 struct TargetCase {
     const char* name;
@@ -52,10 +53,10 @@ TEST_P(ContractTest, LatestContractTransferredWithKeysBelowTheTargets)
     const std::string second = std::to_string(target.firstKey - 1);
     EXPECT_EQ(Query("select * from " + Tgt("Umowy") + " where UM_INDEXUSER > " + std::to_string(offset)
                     + " order by UM_INDEX desc"),
-              (Rows{{first, std::to_string(offset + 1), "2021-02-03", kOpis, "2000000012", "U/12 (HARVOLN)", "0",
-                     "12", "internet"},
-                    {second, std::to_string(offset + 3), "2018-01-01", kOpis, "2000000014", "U/14 (HARVOLN)", "0",
-                     "36", "NULL"}}));
+              (Rows{{first, std::to_string(offset + 1), "2021-02-03", kTransferredContract, "2000000012",
+                     "U/12" + kTransferredSuffix, "0", "12", "internet"},
+                    {second, std::to_string(offset + 3), "2018-01-01", kTransferredContract, "2000000014",
+                     "U/14" + kTransferredSuffix, "0", "36", "NULL"}}));
     EXPECT_EQ(Query("select * from " + Tgt("Umowy") + " where UM_INDEXUSER <= " + std::to_string(offset)
                     + " order by UM_INDEX"),
               targetContracts);
@@ -92,7 +93,7 @@ TEST_P(ContractTieTest, LatestDateThenHighestKey)
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(Query("select UM_NUMERTXT from " + Tgt("Umowy")),
-              (Rows{{"U/" + std::to_string(GetParam().transferred) + " (HARVOLN)"}}));
+              (Rows{{"U/" + std::to_string(GetParam().transferred) + kTransferredSuffix}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

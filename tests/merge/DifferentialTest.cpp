@@ -8,6 +8,7 @@
 #include "billing/Generator.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
+#include "support/ProgramTexts.h"
 
 #include <functional>
 #include <optional>
@@ -18,9 +19,7 @@ namespace {
 
 using billing::GeneratorOptions;
 using billing::RawDb;
-
-const QString kCommitted = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
-const std::string kBilans = "Bilans otwarcia z połączenia baz";
+using namespace test::texts;
 
 // A source and a target; one name twice when the source is the target.
 struct Pair {
@@ -362,7 +361,7 @@ protected:
     static void ExpectCommitted(const Outcome& outcome, const char* engine)
     {
         const QStringList lines = outcome.log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        EXPECT_TRUE(outcome.failure.empty() && !lines.isEmpty() && lines.last() == kCommitted)
+        EXPECT_TRUE(outcome.failure.empty() && !lines.isEmpty() && lines.last() == kMerged)
             << engine << " did not commit: " << outcome.failure << "\nlog:\n" << outcome.log.toStdString();
     }
 
@@ -389,7 +388,7 @@ protected:
         }
         return Int("select count(*) from " + In(target, "Pz") + " join " + In(target, "Userdb")
                    + " on U_INDEX = PZ_INDEXUSER where PZ_INDEXUSER > " + std::to_string(offsetUser)
-                   + " and PZ_UWAGI = " + db().quote(kBilans) + " and (" + differs + ")");
+                   + " and PZ_UWAGI = " + db().quote(kBalanceNote) + " and (" + differs + ")");
     }
 
     std::string WithNames(std::string sql, const Pair& pair)
@@ -454,7 +453,7 @@ TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
 
     EXPECT_NE(now.failure.find("Примечание"), std::string::npos) << now.failure;
     EXPECT_NE(now.failure.find("cp1250"), std::string::npos) << now.failure;
-    EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\nBłąd! Operacja przerwana. Dane nie zostały zapisane.\r\n")))
+    EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
         << now.log.toStdString();
     EXPECT_EQ(Checksums(pair.target), before);
 }
@@ -506,7 +505,7 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
     // The case holds what it is named for: old documents now point at
     // copied customers.
     EXPECT_GT(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > "
-                  + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().quote(kBilans)),
+                  + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().quote(kBalanceNote)),
               0);
     EXPECT_EQ(Query(requests), requestsBefore);
     EXPECT_EQ(Query(payments), paymentsBefore);

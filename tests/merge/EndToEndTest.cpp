@@ -3,14 +3,14 @@
 #include "MergeFixture.h"
 
 #include "billing/Generator.h"
+#include "support/ProgramTexts.h"
 
 #include <map>
 
 namespace harvoln::mergetest {
 namespace {
 
-const std::string kText = "Bilans otwarcia z połączenia baz";
-const std::string kOpis = "Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji";
+using namespace test::texts;
 
 class EndToEndTest : public MergeTest {
 protected:
@@ -117,12 +117,12 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
         const auto request = [&](const QDate& issued, const QDate& due, long long cents) {
             const std::string number = std::to_string(nextRequest - requestBaseline);
             std::vector<std::string> row = {std::to_string(nextRequest), std::to_string(idx), DateText(issued),
-                                            DateText(due), kText, "0", "przelew", "0.00", Amount(cents), "0.00",
-                                            Amount(cents), Amount(cents), number, number + suffix};
+                                            DateText(due), kBalanceNote, "0", kPaymentMethod, "0.00", Amount(cents),
+                                            "0.00", Amount(cents), Amount(cents), number, number + suffix};
             row.insert(row.end(), c.begin() + 3, c.end());
             requests.push_back(row);
-            positions.push_back({std::to_string(nextPosition++), std::to_string(nextRequest), kText, "1.00", "szt.",
-                                 "BO", Amount(cents), Amount(cents)});
+            positions.push_back({std::to_string(nextPosition++), std::to_string(nextRequest), kBalanceNote, "1.00",
+                                 kUnit, kBalanceSymbol, Amount(cents), Amount(cents)});
             ++nextRequest;
         };
         if (z > 0)
@@ -132,7 +132,7 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
         if (z == 0 && s > 0) {
             const std::string number = std::to_string(nextPayment - paymentBaseline);
             payments.push_back({std::to_string(nextPayment++), std::to_string(idx), DateText(today), DateText(today),
-                                kText, "0", "przelew", Amount(s), Amount(s), number, number + suffix});
+                                kBalanceNote, "0", kPaymentMethod, Amount(s), Amount(s), number, number + suffix});
         }
         marks += idx % 10 == 0 ? 1 : 0;
     }
@@ -165,17 +165,16 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     Rows contracts;
     long long key = minContract;
     for (const auto& [owner, contract] : latest)
-        contracts.push_back({std::to_string(--key), std::to_string(owner + maxUser), contract[2], kOpis,
-                             std::to_string(std::stoll(contract[4]) + 2000000000), contract[5] + " (HARVOLN)", "0",
-                             contract[7], contract[8]});
+        contracts.push_back({std::to_string(--key), std::to_string(owner + maxUser), contract[2], kTransferredContract,
+                             std::to_string(std::stoll(contract[4]) + 2000000000), contract[5] + kTransferredSuffix,
+                             "0", contract[7], contract[8]});
     ASSERT_FALSE(contracts.empty());
     EXPECT_EQ(Query("select * from " + Tgt("Umowy") + " where UM_INDEX < " + std::to_string(minContract)
                     + " order by UM_INDEX desc"),
               contracts);
 
-    EXPECT_EQ(view_->LogLines().at(8),
-              QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów") + QString(" .").repeated(marks));
-    EXPECT_EQ(view_->LogLines().last(), QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."));
+    EXPECT_EQ(view_->LogLines().at(8), kBalancesAndContracts + QString(" .").repeated(marks));
+    EXPECT_EQ(view_->LogLines().last(), kMerged);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 #include "support/StatementRecorder.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@
 namespace harvoln::mergetest {
 namespace {
 
-const QString kErrorLine = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
-const QString kSetUpFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
+using namespace test::texts;
+
 const QString kInjected = QStringLiteral("wstrzyknięty błąd przed instrukcją %1");
 
 enum class Fault { None, Throw, Kill };
@@ -88,8 +89,8 @@ protected:
     long long RowsOfARun()
     {
         return Int("select (select count(*) from " + Tgt("Grupy") + " where GR_NAZWA like '#FUZJA%') + (select count(*) from "
-                   + Tgt("Pz") + " where PZ_UWAGI = 'Bilans otwarcia z połączenia baz') + (select count(*) from "
-                   + Tgt("Oplaty") + " where O_UWAGI = 'Bilans otwarcia z połączenia baz') + (select count(*) from "
+                   + Tgt("Pz") + " where PZ_UWAGI = " + db().quote(kBalanceNote) + ") + (select count(*) from "
+                   + Tgt("Oplaty") + " where O_UWAGI = " + db().quote(kBalanceNote) + ") + (select count(*) from "
                    + Tgt("Umowy") + " where UM_OPIS like 'Przeniesiona%')");
     }
 
@@ -126,14 +127,13 @@ protected:
         case Phase::Begin:
             // No transaction to roll back: no error line, the button stays off.
             EXPECT_TRUE(failure);
-            EXPECT_EQ(log, (QStringList{QStringLiteral("Podłączenie do żródlowej OK"),
-                                        QStringLiteral("Podłączenie do docelowej OK")}));
+            EXPECT_EQ(log, (QStringList{kSourceOk, kTargetOk}));
             EXPECT_FALSE(view_->MergeButtonEnabled());
             break;
         case Phase::EngineCheck:
         case Phase::Transaction:
             EXPECT_TRUE(failure);
-            EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kErrorLine}));
+            EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kRunFailed}));
             EXPECT_TRUE(view_->MergeButtonEnabled());
             break;
         }
@@ -181,7 +181,7 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
     // The run without a fault: its statements are the injection points.
     Arm(Fault::None, 0);
     RunOk();
-    ASSERT_EQ(view_->LogLines().last(), QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."));
+    ASSERT_EQ(view_->LogLines().last(), kMerged);
     ASSERT_TRUE(view_->LogText().contains(QStringLiteral(" ."))) << "no progress mark in the run";
     ASSERT_GT(view_->ProcessEventsCount(), 0) << "no event point in the run";
     statements_ = injector_.Sent();

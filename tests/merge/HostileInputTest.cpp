@@ -5,6 +5,7 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 #include "support/StatementRecorder.h"
 
 #include <functional>
@@ -13,15 +14,7 @@ namespace harvoln::mergetest {
 namespace {
 
 using billing::RawDb;
-
-const QString kSourceOk = QStringLiteral("Podłączenie do żródlowej OK");
-const QString kTargetOk = QStringLiteral("Podłączenie do docelowej OK");
-const QString kErrorLine = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
-const QString kSetUpFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
-const QString kSourceDialog = QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)");
-const QString kTargetDialog = QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)");
-const std::string kBilans = "Bilans otwarcia z połączenia baz";
-const std::string kOpis = "Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji";
+using namespace test::texts;
 
 // Failure messages name a case, not its bytes.
 template <class Case>
@@ -65,7 +58,7 @@ protected:
     {
         EXPECT_TRUE(failure) << "the merge did not fail\n" << view_->LogText().toStdString();
         const QStringList log = view_->LogLines();
-        EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kErrorLine}));
+        EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kRunFailed}));
         EXPECT_TRUE(view_->MergeButtonEnabled());
         EXPECT_FALSE(InTransaction());
         EXPECT_EQ(Checksums(target_), before);
@@ -97,7 +90,7 @@ TEST_P(EngineTest, NothingIsWrittenAndTheDialogNamesTheTables)
     connection_->RemoveObserver(&statements);
     EXPECT_FALSE(failure) << MessageOf(failure);
     EXPECT_FALSE(statements.Sent().contains(QByteArray("BEGIN")));
-    EXPECT_EQ(view_->LogLines(), (QStringList{kSourceOk, kTargetOk, QString(), kErrorLine}));
+    EXPECT_EQ(view_->LogLines(), (QStringList{kSourceOk, kTargetOk, QString(), kRunFailed}));
     EXPECT_EQ(view_->ErrorDialogs(),
               QStringList{QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie "
                                          "łączenia zostawiłby w nich część danych, dlatego nic nie zostało "
@@ -149,7 +142,7 @@ TEST_P(ColumnTest, RunFailsNamingTheTableAndTheColumn)
     const std::exception_ptr failure = Run();
 
     ExpectRolledBack(failure, before);
-    EXPECT_EQ(view_->LogLines().mid(0, 3), (QStringList{kSourceOk, kTargetOk, QStringLiteral("Start transakcji")}));
+    EXPECT_EQ(view_->LogLines().mid(0, 3), (QStringList{kSourceOk, kTargetOk, kStartTransaction}));
     try {
         std::rethrow_exception(failure);
     } catch (const EDatabaseError&) {
@@ -211,14 +204,14 @@ TEST_P(SetUpFailureTest, RunEndsInTheSetUpAndWritesNothing)
     EXPECT_FALSE(failure) << MessageOf(failure);
     EXPECT_EQ(view_->ErrorDialogs(), c.dialogs);
     EXPECT_EQ(view_->LogLines().last(), kSetUpFailed);
-    EXPECT_FALSE(view_->LogLines().contains(QStringLiteral("Start transakcji")));
+    EXPECT_FALSE(view_->LogLines().contains(kStartTransaction));
     EXPECT_FALSE(view_->MergeButtonEnabled());
     EXPECT_FALSE(MergeInProgress());
     EXPECT_EQ(Checksums(target_), targetBefore);
     EXPECT_EQ(Checksums(source_), sourceBefore);
 }
 
-const QStringList kBoth = {kSourceDialog, kTargetDialog};
+const QStringList kBoth = {kSourceUnreachable, kTargetUnreachable};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SetUpFailureTest,
@@ -232,13 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"PortZero", [](auto& s, auto&) { s.port = QStringLiteral("0"); }, kBoth},
         SetUpCase{"EmptyFields", [](auto& s, auto&) { s = ConnectionSettings{}; }, kBoth},
         SetUpCase{"EmptyPassword", [](auto& s, auto&) { s.password.clear(); }, kBoth},
-        SetUpCase{"EmptySource", [](auto& s, auto&) { s.source.clear(); }, {kSourceDialog}},
-        SetUpCase{"EmptyTarget", [](auto& s, auto&) { s.target.clear(); }, {kTargetDialog}},
-        SetUpCase{"SourceWithoutCustomers", [](auto&, auto& t) { t.DropSourceTable("Userdb"); }, {kSourceDialog}},
+        SetUpCase{"EmptySource", [](auto& s, auto&) { s.source.clear(); }, {kSourceUnreachable}},
+        SetUpCase{"EmptyTarget", [](auto& s, auto&) { s.target.clear(); }, {kTargetUnreachable}},
+        SetUpCase{"SourceWithoutCustomers", [](auto&, auto& t) { t.DropSourceTable("Userdb"); }, {kSourceUnreachable}},
         // One character more than a database name may have.
         SetUpCase{"TargetNameOf65",
                   [](auto& s, auto& t) { s.target = QString::fromStdString(t.Target()).leftJustified(65, u'x'); },
-                  {kTargetDialog}}),
+                  {kTargetUnreachable}}),
     [](const ::testing::TestParamInfo<SetUpCase>& info) { return info.param.name; });
 
 // --- Target names that need quoting or are long ---------------------------
@@ -268,7 +261,7 @@ TEST_P(TargetNameCaseTest, RunMergesIntoThatDatabaseOnly)
     EXPECT_EQ(Int("select count(*) from " + t + "Grupy"), 1);
     EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NAZWISKO from " + t + "Pz"), (Rows{{"1", "Żółkiewski 1"}}));
     EXPECT_EQ(Query("select O_INDEXUSER from " + t + "Oplaty"), (Rows{{"2"}}));
-    EXPECT_EQ(Query("select UM_INDEX, UM_NUMERTXT from " + t + "Umowy"), (Rows{{"-1", "U (HARVOLN)"}}));
+    EXPECT_EQ(Query("select UM_INDEX, UM_NUMERTXT from " + t + "Umowy"), (Rows{{"-1", "U" + kTransferredSuffix}}));
     EXPECT_EQ(Checksums(target_), fixtureTarget);
 }
 
@@ -304,10 +297,11 @@ TEST_P(PolishLettersTest, EveryLetterArrivesUnchanged)
     EXPECT_EQ(Query("select M_OPIS from " + Tgt("Mac")), (Rows{{upper + lower}}));
     EXPECT_EQ(Query("select UU_TRESC from " + Tgt("UserUwagi")), (Rows{{lower + upper}}));
     EXPECT_EQ(Query("select PZ_NAZWISKO, PZ_IMIE, PZ_ADR_ULICA, PZ_ADR_MIEJSCOWOSC, PZ_UWAGI from " + Tgt("Pz")),
-              (Rows{{lower, upper, "Zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", kBilans}}));
-    EXPECT_EQ(Query("select PZP_NAZWAUSLUGI from " + Tgt("PzPozycje")), (Rows{{kBilans}}));
-    EXPECT_EQ(Query("select UM_NUMERTXT, UM_OPIS from " + Tgt("Umowy")), (Rows{{"Ł/" + lower + " (HARVOLN)", kOpis}}));
-    EXPECT_EQ(view_->LogLines().last(), QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."));
+              (Rows{{lower, upper, "Zażółć gęślą jaźń", "ZAŻÓŁĆ GĘŚLĄ JAŹŃ", kBalanceNote}}));
+    EXPECT_EQ(Query("select PZP_NAZWAUSLUGI from " + Tgt("PzPozycje")), (Rows{{kBalanceNote}}));
+    EXPECT_EQ(Query("select UM_NUMERTXT, UM_OPIS from " + Tgt("Umowy")),
+              (Rows{{"Ł/" + lower + kTransferredSuffix, kTransferredContract}}));
+    EXPECT_EQ(view_->LogLines().last(), kMerged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, PolishLettersTest, ::testing::Values("utf8mb4", "latin2"),

@@ -4,6 +4,7 @@
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -142,7 +143,7 @@ void MergeTest::RunOk()
                           << view_->LogText().toStdString();
     // A failed set-up ends the run quietly; the log tells.
     const QStringList lines = view_->LogLines();
-    ASSERT_TRUE(!lines.isEmpty() && lines.last() == QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane."))
+    ASSERT_TRUE(!lines.isEmpty() && lines.last() == test::texts::kMerged)
         << "the merge did not go through; log:\n" << view_->LogText().toStdString();
 }
 

@@ -5,14 +5,14 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 #include "support/StatementRecorder.h"
 
 
 namespace harvoln::mergetest {
 namespace {
 
-const QString kErrorLine = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
-
+using namespace test::texts;
 using test::StatementRecorder;
 
 // Refuses every statement that starts with the given text.
@@ -68,19 +68,19 @@ protected:
 
     static QStringList SuccessLog()
     {
-        return {QStringLiteral("Podłączenie do żródlowej OK"),
-                QStringLiteral("Podłączenie do docelowej OK"),
-                QStringLiteral("Start transakcji"),
-                QStringLiteral("Przypisanie dodanych do Grupy 10"),
-                QStringLiteral("Przepisywanie użytkowników  (OffsetUser = %1)").arg(kTargetCustomers),
-                QStringLiteral("Przepisywanie urządzeń"),
-                QStringLiteral("Przepisywanie abonamentów"),
-                QStringLiteral("Przepisywanie dodatkowych informacji o użytkownikach"),
-                QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów") + QString(" .").repeated(ExpectedMarks()),
-                QStringLiteral("Uzgadnianie numeracji dokumentów"),
-                QStringLiteral("Zatwierdzenie transakcji"),
+        return {kSourceOk,
+                kTargetOk,
+                kStartTransaction,
+                kAssignGroup,
+                kCopyCustomers.arg(kTargetCustomers),
+                kCopyDevices,
+                kCopySubscriptions,
+                kCopyNotes,
+                kBalancesAndContracts + QString(" .").repeated(ExpectedMarks()),
+                kNumbering,
+                kCommitTransaction,
                 QString(),
-                QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.")};
+                kMerged};
     }
 
     // Runs a merge that must fail and checks what every failure leaves:
@@ -99,7 +99,7 @@ protected:
                 break;
             expected << line;
         }
-        expected << lastLine << QString() << kErrorLine;
+        expected << lastLine << QString() << kRunFailed;
         EXPECT_EQ(view_->LogLines(), expected);
         EXPECT_TRUE(view_->MergeButtonEnabled());
         EXPECT_FALSE(InTransaction());
@@ -169,14 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Target tables whose constraint the copied rows break.
         StageFailure{"BulkCopy", Side::Target, "Mac", "alter table %1 add constraint brak check (M_INDEX < 0)",
-                     QStringLiteral("Przepisywanie urządzeń"),
+                     kCopyDevices,
                      QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
         StageFailure{"Contracts", Side::Target, "Umowy", "alter table %1 add constraint brak check (UM_NUMER < 2000000000)",
-                     QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"),
+                     kBalancesAndContracts,
                      QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
         // An INI value that is not a number.
         StageFailure{"Numbering", Side::Target, "INI", "update %1 set I_VALUE = 'tak'",
-                     QStringLiteral("Uzgadnianie numeracji dokumentów"),
+                     kNumbering,
                      QStringLiteral("Error in \"SqlHelpers -> Database1.GetAsInteger\":")}),
     [](const ::testing::TestParamInfo<StageFailure>& info) { return info.param.name; });
 
@@ -185,7 +185,7 @@ TEST_F(MergeRunTest, FailingCommitRollsBack)
     StatementRecorder commit;
     Refuse(commit, "COMMIT");
     connection_->AddObserver(&commit);
-    const std::exception_ptr failure = ExpectFailedRun(QStringLiteral("Zatwierdzenie transakcji"));
+    const std::exception_ptr failure = ExpectFailedRun(kCommitTransaction);
     connection_->RemoveObserver(&commit);
     EXPECT_EQ(MessageOf(failure), "refused: COMMIT");
     EXPECT_EQ(commit.Sent().last(), QByteArray("ROLLBACK"));
@@ -234,7 +234,7 @@ TEST_F(MergeRunTest, LostConnectionKeepsTheOriginalFailure)
     } catch (...) {
         ADD_FAILURE() << "unexpected failure: " << MessageOf(failure);
     }
-    EXPECT_EQ(view_->LogLines().mid(view_->LogLines().size() - 2), (QStringList{QString(), kErrorLine}));
+    EXPECT_EQ(view_->LogLines().mid(view_->LogLines().size() - 2), (QStringList{QString(), kRunFailed}));
     EXPECT_TRUE(view_->MergeButtonEnabled());
     EXPECT_FALSE(InTransaction());
     EXPECT_FALSE(MergeInProgress());
@@ -267,8 +267,8 @@ TEST_F(MergeRunTest, FailedSetUpEndsTheRunBeforeTheTransaction)
     const std::exception_ptr failure = Run();
 
     EXPECT_FALSE(failure) << MessageOf(failure);
-    EXPECT_FALSE(view_->LogLines().contains(QStringLiteral("Start transakcji")));
-    EXPECT_EQ(view_->LogLines().last(), QStringLiteral("Błąd połączenia! Operacja przerwana."));
+    EXPECT_FALSE(view_->LogLines().contains(kStartTransaction));
+    EXPECT_EQ(view_->LogLines().last(), kSetUpFailed);
     EXPECT_FALSE(view_->MergeButtonEnabled());
     EXPECT_FALSE(InTransaction());
     EXPECT_FALSE(MergeInProgress());

@@ -1,11 +1,14 @@
 // Each copied customer's balances become payment requests with one position
 // each (overdue debt, debt not yet due) or a payment (credit).
 #include "MergeFixture.h"
+#include "support/ProgramTexts.h"
 
 #include <optional>
 
 namespace harvoln::mergetest {
 namespace {
+
+using namespace test::texts;
 
 enum class Day { Yesterday, Today, In21Days };
 
@@ -33,8 +36,6 @@ const std::vector<BalanceCase> kCases = {
     {"15.00", "5.00", {{Day::Yesterday, Day::Yesterday, "15.00"}}, {}},    // overdue excludes the payment
     {"0.10", "-0.30", {{Day::Yesterday, Day::Yesterday, "0.10"}, {Day::Today, Day::In21Days, "0.20"}}, {}},
 };
-
-const std::string kText = "Bilans otwarcia z połączenia baz";
 
 class OpeningBalanceTest : public MergeTest {};
 
@@ -64,9 +65,9 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
         Rows requests;
         Rows positions;
         for (const Request& r : c.requests) {
-            requests.push_back({dayText(r.issued), dayText(r.due), kText, "0", "przelew", "0.00", r.amount, "0.00",
-                                r.amount, r.amount});
-            positions.push_back({kText, "1.00", "szt.", "BO", r.amount, r.amount});
+            requests.push_back({dayText(r.issued), dayText(r.due), kBalanceNote, "0", kPaymentMethod, "0.00", r.amount,
+                                "0.00", r.amount, r.amount});
+            positions.push_back({kBalanceNote, "1.00", kUnit, kBalanceSymbol, r.amount, r.amount});
         }
         requestCount += requests.size();
         EXPECT_EQ(Query("select PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, PZ_FORMAPLATNOSCI, "
@@ -80,7 +81,8 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
 
         Rows payments;
         if (c.payment)
-            payments.push_back({DateText(today), DateText(today), kText, "0", "przelew", *c.payment, *c.payment});
+            payments.push_back(
+                {DateText(today), DateText(today), kBalanceNote, "0", kPaymentMethod, *c.payment, *c.payment});
         EXPECT_EQ(Query("select O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
                         "O_KWOTADOROZLICZENIA from " + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
                   payments);

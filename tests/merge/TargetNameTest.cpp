@@ -1,10 +1,11 @@
 // Unusual target names: the source itself, and a name that needs quoting.
 #include "MergeFixture.h"
+#include "support/ProgramTexts.h"
 
 namespace harvoln::mergetest {
 namespace {
 
-const std::string kOpis = "Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji";
+using namespace test::texts;
 
 class TargetNameTest : public MergeTest {};
 
@@ -37,8 +38,8 @@ TEST_F(TargetNameTest, SourceAsTargetDuplicatesItsCustomers)
     // The originals' latest contracts, below the lowest key.
     EXPECT_EQ(Query("select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, UM_NUMERTXT from "
                     + Src("Umowy") + " where UM_INDEX < 5 order by UM_INDEX desc"),
-              (Rows{{"4", "4", "2021-01-01", kOpis, "2000000021", "U/21 (HARVOLN)"},
-                    {"3", "6", "2019-01-01", kOpis, "2000000022", "U/22 (HARVOLN)"}}));
+              (Rows{{"4", "4", "2021-01-01", kTransferredContract, "2000000021", "U/21" + kTransferredSuffix},
+                    {"3", "6", "2019-01-01", kTransferredContract, "2000000022", "U/22" + kTransferredSuffix}}));
     EXPECT_EQ(Int("select count(*) from " + Src("Umowy")), 5);
 }
 
@@ -62,7 +63,7 @@ TEST_F(TargetNameTest, NameWithBackquoteBlankAndColonStaysOneName)
     EXPECT_EQ(Query("select O_INDEXUSER, O_NUMERTXT from " + t + ".Oplaty"), (Rows{{"1", "1/" + year}}));
     EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NUMERTXT, PZ_NAZWISKO from " + t + ".Pz"),
               (Rows{{"2", "1/" + year, "Żółkiewski 2"}}));
-    EXPECT_EQ(Query("select UM_INDEX, UM_NUMERTXT from " + t + ".Umowy"), (Rows{{"-1", "U (HARVOLN)"}}));
+    EXPECT_EQ(Query("select UM_INDEX, UM_NUMERTXT from " + t + ".Umowy"), (Rows{{"-1", "U" + kTransferredSuffix}}));
     EXPECT_EQ(Checksums(target_), targetBefore);
 }
 
