@@ -3,6 +3,7 @@
 
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 #include "support/StatementRecorder.h"
 #include "window/LabeledEdit.h"
 
@@ -16,12 +17,10 @@ namespace {
 
 using billing::RawDb;
 using test::StatementRecorder;
+using namespace test::texts;
 
-const QString kSourceOk = QStringLiteral("Podłączenie do żródlowej OK");
-const QString kTargetOk = QStringLiteral("Podłączenie do docelowej OK");
-const QString kFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
-const QString kSourceDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (żródłową)");
-const QString kTargetDialog = QStringLiteral("error/OK [HARVOLN] Nie mogę się połączyć z bazą danych (docelową)");
+const QString kSourceDialog = QStringLiteral("error/OK [HARVOLN] ") + kSourceUnreachable;
+const QString kTargetDialog = QStringLiteral("error/OK [HARVOLN] ") + kTargetUnreachable;
 
 // Notes a statement sent while no wait cursor shows.
 QString WithoutWaitCursor(Connection&, const QByteArray&)
@@ -99,7 +98,7 @@ TEST_F(AccessTest, ParametersAreTrimmedButTheTargetIsTakenAsTyped)
                            QStringLiteral("Password=") + QString::fromStdString(o.password)}));
     // The target with its leading blank names no database.
     EXPECT_EQ(BazaDocelowa, QStringLiteral(" ") + QString::fromStdString(target_));
-    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kSetUpFailed}));
     EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
 }
 
@@ -111,7 +110,7 @@ TEST_F(AccessTest, WrongPasswordGivesBothDialogsAndOneErrorLine)
     form().BitBtn2->click();
 
     EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
-    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("wcześniejsza linia"), kFailed}));
+    EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("wcześniejsza linia"), kSetUpFailed}));
     EXPECT_FALSE(Database1().Connected());
 }
 
@@ -122,7 +121,7 @@ TEST_F(AccessTest, UnreachableServerOnTheFirstSetUpFailsBothProbes)
     form().LabeledEdit2->setText(QStringLiteral("1"));
     EXPECT_FALSE(form().NawiazPolaczenie());
     EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
-    EXPECT_EQ(LogLines(), QStringList{kFailed});
+    EXPECT_EQ(LogLines(), QStringList{kSetUpFailed});
 }
 
 class MissingTargetTest : public AccessTest, public ::testing::WithParamInterface<const char*> {};
@@ -134,7 +133,7 @@ TEST_P(MissingTargetTest, SourceLineTargetDialogErrorLine)
 
     EXPECT_FALSE(form().NawiazPolaczenie());
 
-    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kSetUpFailed}));
     EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
 }
 
@@ -173,7 +172,7 @@ TEST_F(AccessTest, TargetNameCannotChangeTheStatement)
     // out.
     form().LabeledEdit6->setText(QString::fromStdString(source_ + "`.Userdb #"));
     EXPECT_FALSE(form().NawiazPolaczenie());
-    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kFailed}));
+    EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kSetUpFailed}));
     EXPECT_EQ(dialogs().Described(), QStringList{kTargetDialog});
 }
 

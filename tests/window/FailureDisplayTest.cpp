@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "dataaccess/Exceptions.h"
+#include "support/ProgramTexts.h"
 #include "window/Dialogs.h"
 #include "window/FailureDisplay.h"
 #include "window/LabeledEdit.h"
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"DatabaseError",
                     [] { throw EDatabaseError(QStringLiteral("Table 'x.Userdb' doesn't exist"), 1146); },
-                    {QStringLiteral("error/OK [Błąd bazy danych] Table 'x.Userdb' doesn't exist (on top)")}},
+                    {QStringLiteral("error/OK [%1] Table 'x.Userdb' doesn't exist (on top)")
+                         .arg(test::texts::kDatabaseErrorCaption)}},
         FailureCase{"OtherFailure", [] { throw Exception(QStringLiteral("Nie można przeliczyć.")); },
                     {QStringLiteral("error/OK [HARVOLN] Nie można przeliczyć.")}},
         FailureCase{"StandardFailure", [] { throw std::runtime_error("bad_alloc, w przybliżeniu"); },

@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include "merge/RunValues.h"
+#include "support/ProgramTexts.h"
 #include "window/LabeledEdit.h"
 #include "window/Style.h"
 
@@ -174,19 +175,18 @@ TEST_F(WindowTest, PasswordShowsOneHashPerCharacter)
 
 TEST_F(WindowTest, LogLinesAndAppendedMarks)
 {
+    using namespace test::texts;
     form().show();
-    form().LogAddLine(QStringLiteral("Start transakcji"));
-    form().LogAddLine(QStringLiteral("Przepisywanie abonamentów"));
-    form().LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
+    form().LogAddLine(kStartTransaction);
+    form().LogAddLine(kCopySubscriptions);
+    form().LogAppend(kBalancesAndContracts);
     form().LogAppend(QStringLiteral(" ."));
     form().LogAppend(QStringLiteral(" ."));
-    form().LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
-    form().LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
+    form().LogAddLine(kNumbering);
+    form().LogAddLine(QStringLiteral("\r\n") + kMerged);
 
-    EXPECT_EQ(LogLines(), (QStringList{"Start transakcji", "Przepisywanie abonamentów",
-                                       "Budowanie bilansu otwarcia i zapis aktywnych umów . .",
-                                       "Uzgadnianie numeracji dokumentów", "",
-                                       "Bazy zostały połączone poprawnie. Dane zapisane."}));
+    EXPECT_EQ(LogLines(), (QStringList{kStartTransaction, kCopySubscriptions, kBalancesAndContracts + " . .",
+                                       kNumbering, "", kMerged}));
     // Every added line ends with a line break.
     EXPECT_TRUE(form().Memo1->toPlainText().endsWith(QLatin1Char('\n')));
 

@@ -5,6 +5,7 @@
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
+#include "support/ProgramTexts.h"
 #include "window/LabeledEdit.h"
 
 #include <QApplication>
@@ -16,11 +17,9 @@ namespace harvoln::windowtest {
 namespace {
 
 using billing::RawDb;
+using namespace test::texts;
 
-const QString kSuccess = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
-const QString kRunFailed = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
-const QString kCloseRefused = QStringLiteral(
-    "warning/OK [HARVOLN] Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji.");
+const QString kCloseRefusedDialog = QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused;
 
 constexpr int kSourceCustomers = 30;  // keys 1..30 give progress points
 constexpr int kTargetCustomers = 12;
@@ -47,8 +46,8 @@ TEST_F(MergeButtonTest, MergeButtonRunsTheMerge)
 
     EXPECT_TRUE(dialogs().shown.empty()) << dialogs().Described().join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(LogLines().isEmpty());
-    EXPECT_EQ(LogLines().first(), QStringLiteral("Podłączenie do żródlowej OK"));
-    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(LogLines().first(), kSourceOk);
+    EXPECT_EQ(LogLines().last(), kMerged);
     EXPECT_EQ(TargetCustomers(), kTargetCustomers + kSourceCustomers);
     // A second run needs a restart; the access test is there again.
     EXPECT_FALSE(form().BitBtn3->isEnabled());
@@ -86,9 +85,9 @@ TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlo
     EXPECT_FALSE(accessTestEnabled);
     EXPECT_FALSE(closed);
     EXPECT_EQ(threadAfter, threadBefore) << "the connection was reopened during the run";
-    EXPECT_EQ(dialogs().Described(), QStringList{kCloseRefused});
+    EXPECT_EQ(dialogs().Described(), QStringList{kCloseRefusedDialog});
     // The run went on to its own commit.
-    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(LogLines().last(), kMerged);
     EXPECT_EQ(LogLines().filter(QStringLiteral("Podłączenie do")).size(), 2);
     EXPECT_EQ(TargetCustomers(), kTargetCustomers + kSourceCustomers);
     EXPECT_TRUE(form().isVisible());
@@ -111,7 +110,7 @@ TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
 
     ASSERT_EQ(dialogs().shown.size(), 1u) << dialogs().Described().join(QLatin1Char('\n')).toStdString();
     const DialogRequest& shown = dialogs().shown.front();
-    EXPECT_EQ(shown.caption, QStringLiteral("Błąd bazy danych"));
+    EXPECT_EQ(shown.caption, kDatabaseErrorCaption);
     EXPECT_TRUE(shown.stayOnTop);
     EXPECT_EQ(shown.button, mbOK);
     EXPECT_TRUE(shown.text.contains(QStringLiteral("from Mac order by M_INDEX"))) << shown.text.toStdString();
@@ -125,7 +124,7 @@ TEST_F(MergeButtonTest, FailedSetUpLeavesTheMergeButtonDisabled)
 {
     form().LabeledEdit5->setText(QStringLiteral("zle-haslo"));
     form().BitBtn3->click();
-    EXPECT_EQ(LogLines(), QStringList{QStringLiteral("Błąd połączenia! Operacja przerwana.")});
+    EXPECT_EQ(LogLines(), QStringList{kSetUpFailed});
     EXPECT_EQ(dialogs().shown.size(), 2u);
     EXPECT_FALSE(form().BitBtn3->isEnabled());
     EXPECT_TRUE(form().BitBtn2->isEnabled());

@@ -3,6 +3,7 @@
 #include "RunFixture.h"
 
 #include "merge/RunValues.h"
+#include "support/ProgramTexts.h"
 #include "window/LabeledEdit.h"
 
 #include <QPushButton>
@@ -12,10 +13,9 @@
 namespace harvoln::windowtest {
 namespace {
 
-const QString kSuccess = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
-const QString kRunFailed = QStringLiteral("Błąd! Operacja przerwana. Dane nie zostały zapisane.");
-const QString kCloseRefused = QStringLiteral(
-    "warning/OK [HARVOLN] Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji.");
+using namespace test::texts;
+
+const QString kCloseRefusedDialog = QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused;
 
 // As the window system delivers a double click: a click, then a second
 // press marked as a double click, then its release.
@@ -39,7 +39,7 @@ TEST_F(MisuseTest, DoubleClickRunsOneMerge)
     DoubleClick(form().BitBtn3);
 
     ASSERT_FALSE(LogLines().isEmpty());
-    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(LogLines().last(), kMerged);
     EXPECT_EQ(MergeGroups(), 1);
     EXPECT_TRUE(dialogs().shown.empty()) << dialogs().Described().join('\n').toStdString();
     EXPECT_FALSE(form().BitBtn3->isEnabled());
@@ -62,9 +62,9 @@ TEST_F(MisuseTest, MergeClicksAtAProgressPointStartNothing)
     ASSERT_EQ(progressPoints, 1) << "the run let the window take no events";
     EXPECT_FALSE(buttonEnabled);
     ASSERT_FALSE(LogLines().isEmpty());
-    EXPECT_EQ(LogLines().first(), QStringLiteral("Podłączenie do żródlowej OK"));
-    EXPECT_EQ(LogLines().filter(QStringLiteral("Start transakcji")).size(), 1);
-    EXPECT_EQ(LogLines().last(), kSuccess);
+    EXPECT_EQ(LogLines().first(), kSourceOk);
+    EXPECT_EQ(LogLines().filter(kStartTransaction).size(), 1);
+    EXPECT_EQ(LogLines().last(), kMerged);
     EXPECT_EQ(MergeGroups(), 1);
     EXPECT_FALSE(form().RunInProgress());
 }
@@ -86,8 +86,8 @@ TEST_F(MisuseTest, RunFailingAfterARefusedCloseLeavesAUsableWindow)
     EXPECT_FALSE(closed);
     // The refusal, then the failure in the database error dialog.
     ASSERT_EQ(dialogs().shown.size(), 2u) << dialogs().Described().join('\n').toStdString();
-    EXPECT_EQ(Describe(dialogs().shown[0]), kCloseRefused);
-    EXPECT_EQ(dialogs().shown[1].caption, QStringLiteral("Błąd bazy danych"));
+    EXPECT_EQ(Describe(dialogs().shown[0]), kCloseRefusedDialog);
+    EXPECT_EQ(dialogs().shown[1].caption, kDatabaseErrorCaption);
     EXPECT_TRUE(dialogs().shown[1].text.contains(QStringLiteral("wstrzyknięty błąd"))) << dialogs().shown[1].text.toStdString();
     EXPECT_EQ(LogLines().mid(LogLines().size() - 2), (QStringList{QString(), kRunFailed}));
     EXPECT_EQ(MergeGroups(), 0);

@@ -3,6 +3,7 @@
 #include "RunFixture.h"
 
 #include "dataaccess/Cp1250.h"
+#include "support/ProgramTexts.h"
 #include "window/LabeledEdit.h"
 
 #include <QPushButton>
@@ -15,6 +16,8 @@
 
 namespace harvoln::windowtest {
 namespace {
+
+using namespace test::texts;
 
 const QString kSecret = QStringLiteral("Sekret-Łoś'\"7ż");
 
@@ -66,7 +69,7 @@ struct SecretCase {
     bool rightPassword;
     std::function<void(TForm1&)> act;
     const char* failAt;  // statement text to fail, or ""
-    const char* lastLine;
+    QString lastLine;
 };
 
 void PrintTo(const SecretCase& c, std::ostream* os)
@@ -118,7 +121,7 @@ TEST_P(SecretTest, PasswordShowsNowhere)
     Database1().RemoveObserver(&failing);
 
     ASSERT_FALSE(LogLines().isEmpty());
-    EXPECT_EQ(LogLines().last(), QString::fromUtf8(c.lastLine));
+    EXPECT_EQ(LogLines().last(), c.lastLine);
     QStringList seen = LogLines() + dialogs().Described() + qtMessages;
     seen << QString::fromUtf8(printed) << QString::fromLocal8Bit(printed);
     for (const QString& text : seen) {
@@ -139,15 +142,10 @@ void ClickAccessTest(TForm1& form)
     form.BitBtn2->click();
 }
 
-const char* const kMerged = "Bazy zostały połączone poprawnie. Dane zapisane.";
-const char* const kRunFailed = "Błąd! Operacja przerwana. Dane nie zostały zapisane.";
-const char* const kSetUpFailed = "Błąd połączenia! Operacja przerwana.";
-
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SecretTest,
     ::testing::Values(SecretCase{"AccessTestWrongPassword", false, ClickAccessTest, "", kSetUpFailed},
-                      SecretCase{"AccessTestRightPassword", true, ClickAccessTest, "",
-                                 "Podłączenie do docelowej OK"},
+                      SecretCase{"AccessTestRightPassword", true, ClickAccessTest, "", kTargetOk},
                       SecretCase{"MergeWrongPassword", false, ClickMerge, "", kSetUpFailed},
                       SecretCase{"MergeRightPassword", true, ClickMerge, "", kMerged},
                       SecretCase{"MergeFailingInTheCopy", true, ClickMerge, ".Mac (", kRunFailed},
