@@ -5,12 +5,16 @@
 # harvoln_install_packages PACKAGE...
 #   installs those of the packages that are missing: dpkg-query decides,
 #   apt-get update and apt-get install -y run only when something is missing,
-#   through sudo when not root. A second run installs nothing.
+#   through sudo when not root (without sudo it says what to install and
+#   how). A second run installs nothing.
 
 # Build and test: compiler, CMake, Qt 6 (Core, Gui, Widgets, Test), MariaDB
 # Connector/C, the MariaDB server for the private test server, GoogleTest;
 # Qt's Polish translations (context menus, standard buttons);
-# Xvfb and xauth for the demo's real window and screenshot.
+# Xvfb and xauth for the demo's real window and screenshot; shellcheck for
+# the scripts; util-linux (flock, setpriv) and passwd (useradd) for the locks
+# and the private server's own account.
+# shellcheck disable=SC2034  # used by the scripts that source this file
 HARVOLN_TEST_PACKAGES=(
     build-essential
     cmake
@@ -24,6 +28,9 @@ HARVOLN_TEST_PACKAGES=(
     googletest
     xvfb
     xauth
+    shellcheck
+    util-linux
+    passwd
 )
 
 harvoln_missing_packages() {
@@ -44,7 +51,15 @@ harvoln_install_packages() {
     fi
     echo "== packages: installing ${missing[*]}"
     local sudo=()
-    if (($(id -u) != 0)); then
+    if ((EUID != 0)); then
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "== packages missing: ${missing[*]}" >&2
+            echo "   This is not root and sudo is not installed. As root, run" >&2
+            echo "     apt-get update && apt-get install -y ${missing[*]}" >&2
+            echo "   (or install sudo and let this user use it), then run this again;" >&2
+            echo "   HARVOLN_SKIP_INSTALL=1 skips this check." >&2
+            return 1
+        fi
         sudo=(sudo)
     fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Tests of the scripts' own machinery: the private server (who runs it, what
+# it leaves to others, what stop signals and deletes), the build folder
+# checks and the locks. Run by scripts/test; by hand:
+#
+#   tests/scripts/scripts_test.sh [WORK_FOLDER]     (default: build/)
+#
+# Everything it makes goes into "WORK_FOLDER/scripts test" (a space on
+# purpose), removed again at the end.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=../../scripts/lib/privatedb.sh
+source "$ROOT/scripts/lib/privatedb.sh"
+# shellcheck source=../../scripts/lib/build.sh
+source "$ROOT/scripts/lib/build.sh"
+
+WORK="${1:-$ROOT/build}/scripts test"
+passed=0
+failed=0
+helpers=()
+
+cleanup() {
+    local pid
+    privatedb_stop "$WORK/db" >/dev/null 2>&1 || true
+    for pid in "${helpers[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    privatedb__remove_home "$WORK/db" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+check() {
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok - $name"
+        passed=$((passed + 1))
+    else
+        echo "FAILED - $name"
+        failed=$((failed + 1))
+    fi
+}
+
+not() { ! "$@"; }
+alive() { kill -0 "$1" 2>/dev/null; }
+missing() { [[ ! -e "$1" ]]; }
+exists() { [[ -e "$1" ]]; }
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+# A pid file left by a server that died names whatever process got the pid
+# since: stop must leave that process alone and forget the file.
+mkdir -p "$WORK/stale"
+sleep 1000 &
+bystander=$!
+helpers+=("$bystander")
+echo "$bystander" >"$WORK/stale/mysqld.pid"
+check "status says a stale pid file's process is no server" not \
+    "$ROOT/scripts/lib/privatedb.sh" status "$WORK/stale"
+"$ROOT/scripts/lib/privatedb.sh" stop "$WORK/stale" 2>"$WORK/stale.err"
+check "stop leaves the process of a stale pid file alive" alive "$bystander"
+check "stop removes the stale pid file" missing "$WORK/stale/mysqld.pid"
+check "stop says the pid file named another process" grep -q "not this server" "$WORK/stale.err"
+
+# An old socket-path file naming some other folder: stop deletes nothing there.
+decoy=$(mktemp -d "$WORK/decoy.XXXXXX")
+touch "$decoy/mysqld.sock" "$decoy/keep"
+echo "$decoy/mysqld.sock" >"$WORK/stale/socket-path"
+"$ROOT/scripts/lib/privatedb.sh" stop "$WORK/stale" 2>/dev/null
+check "stop leaves a folder that socket-path names alone" exists "$decoy/keep"
+check "stop leaves a file that socket-path names alone" exists "$decoy/mysqld.sock"
+
+# The server itself, in a folder whose path has a space.
+if privatedb_start "$WORK/db" --fresh 2>"$WORK/start.err"; then
+    echo "ok - private server starts in a folder with a space"
+    passed=$((passed + 1))
+    home=$(privatedb__home "$WORK/db")
+    pid=$(cat "$WORK/db/mysqld.pid")
+    owner=$(stat -c %U "/proc/$pid")
+    expected=$(id -un)
+    if ((EUID == 0)); then
+        expected=$PRIVATEDB_SERVER_ACCOUNT
+    fi
+    check "the server runs as $expected, never root" test "$owner" == "$expected"
+    check "status finds the server" privatedb_status "$WORK/db"
+    check "the server's folder is closed to others" test "$(stat -c %a "$home")" == 700
+    check "the socket's folder is closed to others" test "$(stat -c %a "$home/run")" == 700
+    check "the connection variables are private" test "$(stat -c %a "$WORK/db/env")" == 600
+    tmpdir=$(privatedb__sql "$WORK/db" --batch --skip-column-names <<<"SELECT @@tmpdir")
+    check "temporary files go to the server's own folder, not /tmp" test "$tmpdir" == "$home/tmp"
+    eval "$(privatedb_env "$WORK/db")"
+    check "root cannot log in over TCP without a password" not \
+        mariadb --no-defaults -h 127.0.0.1 -P "$HARVOLN_TEST_PORT" -u root --execute "SELECT 1" 2>/dev/null
+    if ((EUID == 0)); then
+        check "another account cannot use the socket" not setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            mariadb --no-defaults --socket="$home/run/mysqld.sock" -u root --execute "SELECT 1" 2>/dev/null
+    fi
+    options=$(umask 077 && mktemp "$WORK/client.XXXXXX")
+    printf '[client]\npassword=%s\n' "$HARVOLN_TEST_PASSWORD" >"$options"
+    user=$(mariadb --defaults-file="$options" -h 127.0.0.1 -P "$HARVOLN_TEST_PORT" -u "$HARVOLN_TEST_USER" \
+        --batch --skip-column-names <<<"SELECT CURRENT_USER()" 2>&1)
+    check "the test user logs in over TCP with its password" test "$user" == "harvoln@127.0.0.1"
+    privatedb_stop "$WORK/db" 2>/dev/null
+    check "stop ends the server" not alive "$pid"
+    check "stop removes the pid file" missing "$WORK/db/mysqld.pid"
+else
+    cat "$WORK/start.err"
+    echo "FAILED - private server starts in a folder with a space"
+    failed=$((failed + 1))
+fi
+
+# Build folders.
+mkdir -p "$WORK/other-build"
+printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$WORK/another clone" >"$WORK/other-build/CMakeCache.txt"
+mkdir -p "$WORK/another clone"
+check "a build folder of another clone is refused" not \
+    harvoln_check_build_dir "$ROOT" "$WORK/other-build" 2>/dev/null
+printf 'CMAKE_HOME_DIRECTORY:INTERNAL=%s\n' "$ROOT" >"$WORK/other-build/CMakeCache.txt"
+check "a build folder of this clone is taken" harvoln_check_build_dir "$ROOT" "$WORK/other-build"
+check "an interrupted configure (no Makefile) is configured again" harvoln_needs_configure "$WORK/other-build"
+touch "$WORK/other-build/Makefile"
+check "a configured build folder is not configured again" not harvoln_needs_configure "$WORK/other-build"
+
+# Locks: a second holder is refused and told who holds it.
+exec {ready}< <(
+    bash -c 'source "$1/scripts/lib/build.sh"; harvoln_lock "$2" "test run" && echo locked && exec sleep 1000' \
+        _ "$ROOT" "$WORK/run.lock"
+)
+read -r -u "$ready" state
+holder=$(cat "$WORK/run.lock")
+helpers+=("$holder")
+bash -c 'source "$1/scripts/lib/build.sh"; harvoln_lock "$2" "test run"' _ "$ROOT" "$WORK/run.lock" \
+    >"$WORK/lock.out" 2>&1
+refused=$?
+check "the first run takes the lock" test "$state" == locked
+check "a second run is refused while the lock is held" test "$refused" -ne 0
+check "the refusal names the holder" grep -q "process $holder" "$WORK/lock.out"
+kill "$holder" 2>/dev/null
+exec {ready}<&-
+
+echo "script tests: $passed passed, $failed failed"
+((failed == 0))
