@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The window part of `scripts/demo --screenshot`, run inside Xvfb: starts the
+# window, types the six values the way an operator would, presses a button,
+# takes the picture and ends the program. With the merge button it waits for
+# the run to end and exits non-zero when the run failed.
+#
+# From the environment: DEMO_PROGRAM, DEMO_PRESS (access, merge or none),
+# DEMO_SHOT (the PNG), DEMO_DBDIR (the demo server's folder), DEMO_SOURCE,
+# DEMO_TARGET and HARVOLN_TEST_HOST, _PORT, _USER, _PASSWORD.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=privatedb.sh
+source "$ROOT/scripts/lib/privatedb.sh"
+
+# Longest wait for a merge of the demo databases (it takes about a second).
+MERGE_LIMIT_S=300
+
+"$DEMO_PROGRAM" &
+program=$!
+trap 'kill "$program" 2>/dev/null || true' EXIT
+
+window=
+for ((i = 0; i < 150; i++)); do
+    window=$(xdotool search --onlyvisible --name '^HARVOLN\(Quendrinx\)' 2>/dev/null | head -n 1 || true)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+if [[ -z "$window" ]]; then
+    echo "demo: the window did not appear" >&2
+    exit 1
+fi
+sleep 1
+X=0 Y=0
+eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^[XY]=[0-9]+$')"
+
+# Fields: 180 x 21 at left 20 in the group box, which stands at 20, 16. The
+# text comes by standard input, so that no value (the password least of all)
+# is on a command line.
+type_into() {
+    xdotool mousemove $((X + 20 + 20 + 90)) $((Y + 16 + $1 + 10)) click 1
+    xdotool key ctrl+a BackSpace
+    printf '%s' "$2" | xdotool type --delay 15 --file -
+}
+type_into 44 "$HARVOLN_TEST_HOST"
+type_into 85 "$HARVOLN_TEST_PORT"
+type_into 126 "$DEMO_SOURCE"
+type_into 166 "$DEMO_TARGET"
+type_into 211 "$HARVOLN_TEST_USER"
+type_into 256 "$HARVOLN_TEST_PASSWORD"
+
+# Visible windows of the program: the main one, and any message box.
+windows() {
+    xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l
+}
+
+# Rows of this run's merge group that the target shows to another session:
+# the group is written first and is seen only once the run committed.
+merged_groups() {
+    privatedb__sql "$DEMO_DBDIR" --batch --skip-column-names <<EOF
+SELECT COUNT(*) FROM \`$DEMO_TARGET\`.Grupy WHERE GR_NAZWA LIKE '#FUZJA%';
+EOF
+}
+
+outcome=ok
+case $DEMO_PRESS in
+    access)
+        xdotool mousemove $((X + 264 + 46)) $((Y + 58 + 12)) click 1
+        sleep 3  # time for the server to answer
+        ;;
+    merge)
+        before=$(windows)
+        xdotool mousemove $((X + 264 + 138)) $((Y + 24 + 12)) click 1
+        outcome=timeout
+        for ((i = 0; i < MERGE_LIMIT_S * 5; i++)); do
+            if (($(merged_groups) > 0)); then
+                outcome=merged
+                break
+            fi
+            # Every way a run fails ends with a message box.
+            if (($(windows) > before)); then
+                outcome=failed
+                break
+            fi
+            if ! kill -0 "$program" 2>/dev/null; then
+                outcome=gone
+                break
+            fi
+            sleep 0.2
+        done
+        ;;
+esac
+
+# The window paints its last log line; the pointer leaves the buttons.
+sleep 0.5
+xdotool mousemove 1 1
+sleep 0.3
+if [[ "$outcome" == failed ]]; then
+    # The whole screen: the message box stands beside the window.
+    import -window root "$DEMO_SHOT"
+elif [[ "$outcome" != gone ]]; then
+    import -window "$window" "$DEMO_SHOT"
+fi
+
+case $outcome in
+    merged)
+        customers=$(privatedb__sql "$DEMO_DBDIR" --batch --skip-column-names <<EOF
+SELECT COUNT(*) FROM \`$DEMO_TARGET\`.Userdb;
+EOF
+        )
+        echo "== merge ended: committed (the log's last line: \"Bazy zostały połączone poprawnie. Dane zapisane.\");"
+        echo "   $DEMO_TARGET now has $customers customers"
+        ;;
+    failed)
+        echo "== merge FAILED: the window shows an error message; its log ends with \"Błąd! Operacja przerwana." >&2
+        echo "   Dane nie zostały zapisane.\" or \"Błąd połączenia! Operacja przerwana.\" (see the picture)" >&2
+        exit 1
+        ;;
+    gone)
+        echo "== merge FAILED: the program ended during the run" >&2
+        exit 1
+        ;;
+    timeout)
+        echo "== merge FAILED: no end of the run within $MERGE_LIMIT_S s (see the picture)" >&2
+        exit 1
+        ;;
+esac
