@@ -223,14 +223,26 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
 }
 
 QByteArray Connection::QuoteString(const QString& text) const {
-    if (!mysql_)
-        return QuoteStringOffline(text);
+    QByteArray quoted;
+    AppendQuoted(quoted, text);
+    return quoted;
+}
+
+void Connection::AppendQuoted(QByteArray& out, const QString& text) const {
+    if (!mysql_) {
+        out += QuoteStringOffline(text);
+        return;
+    }
     const QByteArray bytes = ToCp1250(text);
-    QByteArray escaped(bytes.size() * 2 + 1, Qt::Uninitialized);
+    // The escaped text takes at most twice the bytes and a terminating zero.
+    thread_local QByteArray escaped;
+    if (escaped.size() < bytes.size() * 2 + 1)
+        escaped.resize(bytes.size() * 2 + 1);
     const unsigned long length = mysql_real_escape_string(mysql_, escaped.data(), bytes.constData(),
                                                           static_cast<unsigned long>(bytes.size()));
-    escaped.truncate(static_cast<qsizetype>(length));
-    return '\'' + escaped + '\'';
+    out += '\'';
+    out.append(escaped.constData(), static_cast<qsizetype>(length));
+    out += '\'';
 }
 
 QByteArray Connection::QuoteStringOffline(const QString& text) {

@@ -73,6 +73,8 @@ public:
     // A text as an SQL literal: cp1250, escaped for this connection, in
     // single quotes. Works also on a closed connection.
     QByteArray QuoteString(const QString& text) const;
+    // The same, appended to `out`.
+    void AppendQuoted(QByteArray& out, const QString& text) const;
     // The same without a connection: escaped as the client library escapes
     // for a single-byte code page with backslash escapes on.
     static QByteArray QuoteStringOffline(const QString& text);

@@ -47,9 +47,13 @@ const Cp1250Table& Table() {
 }  // namespace
 
 QByteArray ToCp1250(const QString& text) {
-    const Cp1250Table& table = Table();
     QByteArray out;
-    out.reserve(text.size());
+    AppendCp1250(out, text);
+    return out;
+}
+
+void AppendCp1250(QByteArray& out, QStringView text) {
+    const Cp1250Table& table = Table();
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t ch = text.at(i).unicode();
         if (ch < 0x80) {
@@ -63,7 +67,6 @@ QByteArray ToCp1250(const QString& text) {
         }
         out.append(table.fromUnicode.value(ch, '?'));
     }
-    return out;
 }
 
 QString FromCp1250(const QByteArray& bytes) {

@@ -8,6 +8,8 @@ namespace harvoln {
 
 // Characters that Windows-1250 cannot hold become '?'.
 QByteArray ToCp1250(const QString& text);
+// The same, appended to `out` (a statement is built of many pieces).
+void AppendCp1250(QByteArray& out, QStringView text);
 QString FromCp1250(const QByteArray& bytes);
 
 }  // namespace harvoln

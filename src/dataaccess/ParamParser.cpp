@@ -15,6 +15,12 @@ public:
 
     ParsedSql Run() {
         const qsizetype n = sql_.size();
+        // A statement that writes a batch of rows carries thousands of
+        // markers: room for them at once.
+        const qsizetype colons = sql_.count(u':');
+        result_.pieces.reserve(static_cast<std::size_t>(2 * colons + 1));
+        result_.text.reserve(n);
+        indexByName_.reserve(colons);
         while (pos_ < n) {
             const QChar c = sql_[pos_];
             if (c == u'\'' || c == u'"')
@@ -41,7 +47,7 @@ private:
     }
 
     void Copy(qsizetype count) {
-        text_ += QStringView(sql_).mid(pos_, count);
+        result_.text += QStringView(sql_).mid(pos_, count);
         pos_ += count;
     }
 
@@ -87,7 +93,7 @@ private:
 
     void Colon() {
         if (At(1) == u':') {  // "::" is one literal colon
-            text_ += u':';
+            result_.text += u':';
             pos_ += 2;
             return;
         }
@@ -112,18 +118,19 @@ private:
             known = indexByName_.insert(key, static_cast<int>(result_.paramNames.size()));
             result_.paramNames.append(name);
         }
-        result_.pieces.push_back(SqlPiece{QString(), *known});
+        result_.pieces.push_back(SqlPiece{*known, 0, 0});
     }
 
+    // The literal text since the last piece becomes a piece of its own.
     void FlushText() {
-        if (!text_.isEmpty())
-            result_.pieces.push_back(SqlPiece{std::move(text_), -1});
-        text_.clear();
+        if (result_.text.size() > textStart_)
+            result_.pieces.push_back(SqlPiece{-1, textStart_, result_.text.size() - textStart_});
+        textStart_ = result_.text.size();
     }
 
     const QString& sql_;
     qsizetype pos_ = 0;
-    QString text_;
+    qsizetype textStart_ = 0;
     ParsedSql result_;
     QHash<QString, int> indexByName_;  // case-folded name -> parameter
 };

@@ -13,14 +13,19 @@
 namespace harvoln {
 
 struct SqlPiece {
-    // Either literal SQL text, or (paramIndex >= 0) the place of a parameter.
-    QString text;
+    // Either literal SQL text (start and length in ParsedSql::text), or
+    // (paramIndex >= 0) the place of a parameter.
     int paramIndex = -1;
+    qsizetype start = 0;
+    qsizetype length = 0;
 };
 
 struct ParsedSql {
     QStringList paramNames;        // distinct names, in order of first appearance
-    std::vector<SqlPiece> pieces;  // literal text ("::" already turned into ":") and markers
+    std::vector<SqlPiece> pieces;  // literal text and markers
+    QString text;                  // all literal text, "::" already turned into ":"
+
+    QStringView Text(const SqlPiece& piece) const { return QStringView(text).mid(piece.start, piece.length); }
 };
 
 ParsedSql ParseSqlParams(const QString& sql);

@@ -11,46 +11,62 @@
 namespace harvoln {
 namespace {
 
-QByteArray Quoted(const QString& text, const Connection* connection) {
-    return connection ? connection->QuoteString(text) : Connection::QuoteStringOffline(text);
+void AppendQuoted(QByteArray& out, const QString& text, const Connection* connection) {
+    if (connection)
+        connection->AppendQuoted(out, text);
+    else
+        out += Connection::QuoteStringOffline(text);
 }
 
-// The value of a parameter as an SQL literal. Texts are always quoted and
-// escaped: no value can change the statement around it.
-QByteArray Literal(const Param& param, const Connection* connection) {
+// Appends the value of a parameter as an SQL literal. Texts are always
+// quoted and escaped: no value can change the statement around it.
+void AppendLiteral(QByteArray& out, const Param& param, const Connection* connection) {
     if (param.DataType() == ftUnknown)
         throw Exception(QStringLiteral("Parametr %1 nie ma określonego typu danych").arg(param.Name()));
     const QVariant& value = param.Value();
-    if (value.isNull())
-        return QByteArrayLiteral("NULL");
-    if (param.DataType() == ftCurrency)
-        return CurrencyText(Currency{value.toLongLong()}).toLatin1();
+    if (value.isNull()) {
+        out += "NULL";
+        return;
+    }
+    if (param.DataType() == ftCurrency) {
+        out += CurrencyText(Currency{value.toLongLong()}).toLatin1();
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        out += value.toBool() ? '1' : '0';
+        return;
     case QMetaType::Int:
     case QMetaType::LongLong:
+        out += QByteArray::number(value.toLongLong());
+        return;
     case QMetaType::ULongLong:
-        return value.toString().toLatin1();
+        out += QByteArray::number(value.toULongLong());
+        return;
     case QMetaType::Double: {
         const double number = value.toDouble();
         if (!std::isfinite(number))
             throw Exception(QStringLiteral("Parametr %1: wartość %2 nie jest liczbą skończoną")
                                 .arg(param.Name(), FloatText(number)));
-        return FloatText(number).toLatin1();
+        out += FloatText(number).toLatin1();
+        return;
     }
     case QMetaType::QByteArray:
-        return "X'" + value.toByteArray().toHex() + "'";
+        out += "X'" + value.toByteArray().toHex() + "'";
+        return;
     case QMetaType::QString: {
         // A decimal read from a field goes back as the same exact number.
         static const QRegularExpression decimal(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
         const QString text = value.toString();
         if ((param.DataType() == ftFMTBcd || param.DataType() == ftBCD) && decimal.match(text).hasMatch())
-            return text.toLatin1();
-        return Quoted(text, connection);
+            out += text.toLatin1();
+        else
+            AppendQuoted(out, text, connection);
+        return;
     }
     default:  // dates and times
-        return Quoted(param.AsString(), connection);
+        AppendQuoted(out, param.AsString(), connection);
+        return;
     }
 }
 
@@ -123,10 +139,12 @@ Param* Query::FindParam(const QString& name) {
 
 QByteArray Query::StatementText() const {
     QByteArray statement;
-    for (const SqlPiece& piece : parsed_.pieces)
-        statement += piece.paramIndex < 0
-                         ? ToCp1250(piece.text)
-                         : Literal(*params_[static_cast<std::size_t>(piece.paramIndex)], connection_);
+    for (const SqlPiece& piece : parsed_.pieces) {
+        if (piece.paramIndex < 0)
+            AppendCp1250(statement, parsed_.Text(piece));
+        else
+            AppendLiteral(statement, *params_[static_cast<std::size_t>(piece.paramIndex)], connection_);
+    }
     return statement;
 }
 

@@ -11,7 +11,7 @@ namespace {
 QString Render(const ParsedSql& parsed) {
     QString out;
     for (const SqlPiece& piece : parsed.pieces)
-        out += piece.paramIndex < 0 ? piece.text : QStringLiteral("{%1}").arg(piece.paramIndex);
+        out += piece.paramIndex < 0 ? parsed.Text(piece).toString() : QStringLiteral("{%1}").arg(piece.paramIndex);
     return out;
 }
 
