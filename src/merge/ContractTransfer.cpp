@@ -19,12 +19,13 @@ struct Transfer {
 
 // The latest contract of each batch customer that has one, in customer
 // order, keys counting down from `nextKey`.
-std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser, int& nextKey)
+std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser, int& nextKey,
+                                      const ContractCandidates& candidates)
 {
     // Every contract of the batch's customers, each customer's latest first.
-    QueryPtr q = OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from UmowyKandydaci "
-                                          "where UM_INDEXUSER>=:p1 and UM_INDEXUSER<=:p2 "
-                                          "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
+    QueryPtr q = OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from ") + candidates.table
+                               + QStringLiteral(" where UM_INDEXUSER>=:p1 and UM_INDEXUSER<=:p2 "
+                                                "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
                            {batch.front().idx - offsetUser, batch.back().idx - offsetUser});
     std::vector<Transfer> transfers;
     auto customer = batch.begin();
@@ -47,22 +48,30 @@ std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser
 
 }  // namespace
 
-void PrepareContractTransfer()
+ContractCandidates PrepareContractTransfer()
 {
-    // The source's contracts by owner, whatever indexes the source has: one
-    // read of the table instead of one per batch.
-    ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyKandydaci"));
-    ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE UmowyKandydaci (KEY (UM_INDEXUSER, UM_DATAZAWARCIA, UM_INDEX)) "
-                             "select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA from Umowy"));
+    ContractCandidates candidates{QStringLiteral("Umowy")};
+    // Without an index by owner every batch would read the whole table: one
+    // read into a working copy with that index instead.
+    if (QueryIsEmpty(QStringLiteral("select 1 from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
+                                    "and TABLE_NAME = :p1 and SEQ_IN_INDEX = 1 and COLUMN_NAME = :p2"),
+                     {QStringLiteral("Umowy"), QStringLiteral("UM_INDEXUSER")})) {
+        candidates.table = QStringLiteral("UmowyKandydaci");
+        ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyKandydaci"));
+        ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE UmowyKandydaci (KEY (UM_INDEXUSER)) "
+                                 "select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA from Umowy"));
+    }
     // The contracts of one batch: the source's key, the target's key and owner.
     ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyPrzeniesione"));
     ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE UmowyPrzeniesione (ZRODLO bigint not null primary key, "
                              "NOWY bigint not null, WLASCICIEL bigint not null)"));
+    return candidates;
 }
 
-int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns)
+int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
+                            const ContractCandidates& candidates)
 {
-    const std::vector<Transfer> transfers = ChooseContracts(batch, offsetUser, nextKey);
+    const std::vector<Transfer> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
     if (transfers.empty())
         return nextKey;
 

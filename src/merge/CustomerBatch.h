@@ -30,13 +30,21 @@ struct BatchCustomer {
 
 using CustomerBatch = std::vector<BatchCustomer>;
 
+// Where the contracts of a batch's customers are looked up by owner: the
+// source's contract table when an index starts with the owner, else a
+// working copy of its owners, dates and keys with such an index.
+struct ContractCandidates {
+    QString table;
+};
+
+// The working tables of the contract transfer, made once per run.
+ContractCandidates PrepareContractTransfer();
+
 // The source's contracts of the batch's customers: for each customer that
 // has one, its latest contract (the latest date concluded, then the highest
 // key) is copied under the next key below `nextKey`, in customer order.
 // Returns the lowest key given (or `nextKey` when none).
-int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns);
-
-// The working tables of the contract transfer, made once per run.
-void PrepareContractTransfer();
+int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
+                            const ContractCandidates& candidates);
 
 }  // namespace harvoln

@@ -1,4 +1,3 @@
-#include "merge/CustomerBatch.h"
 #include "merge/SetBasedMerge.h"
 #include "merge/StatementBuilder.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -46,7 +45,7 @@ void CopyTable(const QString& table, const QString& key, const CopiedColumns& co
 
 }  // namespace
 
-void CopyCustomers(RunContext& run)
+ContractCandidates CopyCustomers(RunContext& run)
 {
     const QString T = QuotedTarget();
     RunState& state = run.state;
@@ -82,7 +81,7 @@ void CopyCustomers(RunContext& run)
     }
     // The last whole-table read: the source's contracts by owner, for the
     // transfer of the latest ones batch by batch.
-    PrepareContractTransfer();
+    return PrepareContractTransfer();
 }
 
 }  // namespace harvoln

@@ -249,7 +249,7 @@ void ShowProgressMarks(MergeView& view, const CustomerBatch& batch)
 
 }  // namespace
 
-DocumentKeysBefore WriteOpeningBalances(RunContext& run)
+DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidates& candidates)
 {
     const QString T = QuotedTarget();
     RunState& state = run.state;
@@ -292,7 +292,7 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run)
             break;
         WriteRequests(T, batch, dates, expected);
         WritePayments(T, batch, dates);
-        nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns);
+        nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates);
         done += static_cast<long long>(batch.size());
         run.view.ReportProgress(done, total);
         ShowProgressMarks(run.view, batch);

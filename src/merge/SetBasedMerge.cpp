@@ -4,8 +4,8 @@ namespace harvoln {
 
 void RunSetBasedStages(RunContext& run)
 {
-    CopyCustomers(run);
-    const DocumentKeysBefore before = WriteOpeningBalances(run);
+    const ContractCandidates candidates = CopyCustomers(run);
+    const DocumentKeysBefore before = WriteOpeningBalances(run, candidates);
     NumberDocumentsAndCommit(run, before);
 }
 

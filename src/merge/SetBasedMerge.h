@@ -8,6 +8,7 @@
 // no common table expressions, no RETURNING. Every statement is safe for a
 // replica that replays statements: nothing selects into a table with an
 // auto-increment key, and every LIMIT orders by a unique key.
+#include "merge/CustomerBatch.h"
 #include "merge/MergeFrame.h"
 
 #include <QDate>
@@ -23,8 +24,9 @@ inline constexpr int kNumberingBatchKeys = 5000;
 void RunSetBasedStages(RunContext& run);
 
 // Customers, devices, subscription positions and notes into the target with
-// shifted keys, every customer into a new merge group.
-void CopyCustomers(RunContext& run);
+// shifted keys, every customer into a new merge group; last, the working
+// tables of the contract transfer.
+ContractCandidates CopyCustomers(RunContext& run);
 
 // The highest document keys of the target before any opening balance.
 struct DocumentKeysBefore {
@@ -34,7 +36,7 @@ struct DocumentKeysBefore {
 
 // Records the numbering baselines, then writes the opening balances and
 // transfers the latest contracts, batch by batch.
-DocumentKeysBefore WriteOpeningBalances(RunContext& run);
+DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidates& candidates);
 
 // "/month/year" for monthly numbering, else "/year".
 QString NumberSuffix(bool monthly, const QDate& today);

@@ -207,6 +207,19 @@ void DocumentsOfDeletedCustomers(RawDb& db, const Pair& pair)
     db.exec("delete from " + In(pair.target, "Userdb") + " order by U_INDEX desc limit 2");
 }
 
+// Both databases with primary keys only: no index by owner anywhere.
+void PrimaryKeysOnly(RawDb& db, const Pair& pair)
+{
+    const std::pair<const char*, const char*> indexes[] = {
+        {"Userdb", "Userdb_NrKlienta"}, {"Mac", "Mac_User"},        {"UserFvPozycje", "UserFvPozycje_User"},
+        {"UserUwagi", "UserUwagi_User"}, {"Umowy", "Umowy_User"},   {"Pz", "Pz_User"},
+        {"Pz", "Pz_DataWystawienia"},    {"PzPozycje", "PzPozycje_Pz"}, {"Oplaty", "Oplaty_User"},
+        {"Oplaty", "Oplaty_DataDodania"}};
+    for (const std::string& database : pair.Databases())
+        for (const auto& [table, index] : indexes)
+            db.exec("alter table " + In(database, table) + " drop index " + RawDb::quoteName(index));
+}
+
 // --- The cases ---------------------------------------------------------------
 
 const DiffCase kCases[] = {
@@ -264,6 +277,12 @@ const DiffCase kCases[] = {
                         o.firstGroupKey = 40;
                     }),
      .witness = "select count(*) < max(U_INDEX) - min(U_INDEX) + 1 from {S}.Userdb"},
+    {.name = "PrimaryKeysOnly",
+     .source = Source(46, 1500),
+     .target = Target(47, 300, "1"),
+     .prepare = PrimaryKeysOnly,
+     .witness = "select count(*) = 0 from information_schema.STATISTICS where INDEX_NAME <> 'PRIMARY' and "
+                "concat('`', TABLE_SCHEMA, '`') in ('{S}', '{T}')"},
     {.name = "NoKeyGaps",
      .source = With(Source(24, 80), [](GeneratorOptions& o) { o.keyGaps = false; }),
      .target = With(Target(25, 40, "0"), [](GeneratorOptions& o) { o.keyGaps = false; })},
