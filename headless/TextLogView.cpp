@@ -1,4 +1,4 @@
-#include "merge/TextLogView.h"
+#include "support/TextLogView.h"
 
 namespace harvoln {
 
