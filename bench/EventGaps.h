@@ -3,7 +3,7 @@
 // between consecutive event-processing points from the end of the bulk copy
 // (the log's "Budowanie bilansu otwarcia ..." append) to the commit (the
 // "Zatwierdzenie transakcji" line). The bulk copy itself has none to offer.
-#include "merge/TextLogView.h"
+#include "headless/TextLogView.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "support/TextLogView.h"
+#include "headless/TextLogView.h"
 
 namespace harvoln {
 

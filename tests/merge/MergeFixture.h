@@ -4,7 +4,7 @@
 #include "billing/RawDb.h"
 #include "support/TestSupport.h"
 #include "dataaccess/Connection.h"
-#include "merge/TextLogView.h"
+#include "headless/TextLogView.h"
 
 #include <QDate>
 #include <QString>
