@@ -302,323 +302,430 @@ const char* BalanceCaseName(BalanceCase balanceCase) {
 
 namespace {
 
-GenerationSummary Generate(RawDb& db, const std::string& database, const GeneratorOptions& o) {
-    Rng rng(o.seed);
-    GenerationSummary summary;
-    const int documentsFrom = ParseDate(o.documentsFrom);
-    const int documentDays = o.documentDays < 1 ? 1 : o.documentDays;
-    const bool monthly = o.iniNumeracjaMiesieczna && *o.iniNumeracjaMiesieczna == "1";
+// What the tables' generators share. They all draw from one sequence, table
+// after table, so the order of the draws is what makes a seed give the same
+// rows: a new draw goes after the existing ones.
+struct Generation {
+    Generation(RawDb& db, const std::string& database, const GeneratorOptions& options)
+        : db(db),
+          database(database),
+          o(options),
+          rng(options.seed),
+          documentsFrom(ParseDate(options.documentsFrom)),
+          documentDays(options.documentDays < 1 ? 1 : options.documentDays),
+          monthly(options.iniNumeracjaMiesieczna && *options.iniNumeracjaMiesieczna == "1") {}
 
-    // Grupy.
+    RawDb& db;
+    const std::string& database;
+    const GeneratorOptions& o;
+    Rng rng;
+    const int documentsFrom;
+    const int documentDays;
+    const bool monthly;
     std::vector<int> groupKeys;
-    {
-        BulkInsert groups(db, database, "Grupy", "GR_INDEX, GR_NAZWA, GR_OPERATORID");
-        KeySequence keys(o.firstGroupKey, o.keyGaps, rng);
-        for (int i = 0; i < o.groups; ++i) {
-            const int key = keys.take();
-            groupKeys.push_back(key);
-            std::string name = kGroupNames[static_cast<std::size_t>(i) % kGroupNames.size()];
-            if (i >= static_cast<int>(kGroupNames.size())) {
-                name += " " + std::to_string(i / static_cast<int>(kGroupNames.size()) + 1);
-            }
-            groups.add(Values(db).integer(key).text(name).integer(rng.between(0, 3)));
-        }
-        groups.flush();
-        summary.groups = groups.count();
-    }
+    std::vector<Customer> customers;  // in key order
+    GenerationSummary summary;
+};
 
-    // Userdb.
-    std::vector<Customer> customers;
-    customers.reserve(static_cast<std::size_t>(o.customers > 0 ? o.customers : 0));
-    {
-        BulkInsert users(db, database, "Userdb",
-                         "U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
-                         "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
-                         "U_DATAPRZYLACZENIA");
-        KeySequence keys(o.firstCustomerKey, o.keyGaps, rng);
-        for (int i = 0; i < o.customers; ++i) {
-            Customer c;
-            c.key = keys.take();
-            if (i == 0) {
-                c.nazwisko = "Zażółć-Gęślą";
-                c.imie = "Jaźń";
-                c.ulica = "Zażółć gęślą jaźń";
-                c.miejscowosc = "ŻÓŁĆ GĘŚLĄ JAŹŃ";
-            } else {
-                const bool female = rng.below(2) == 0;
-                const auto& surname = kSurnames[static_cast<std::size_t>(rng.below(kSurnames.size()))];
-                c.nazwisko = female ? surname.second : surname.first;
-                c.imie = female ? rng.pick(kFemaleFirstNames) : rng.pick(kMaleFirstNames);
-                c.ulica = rng.pick(kStreets);
-                const auto& town = kTowns[static_cast<std::size_t>(rng.below(kTowns.size()))];
-                c.miejscowosc = rng.below(10) == 0 ? town.second : town.first;
-            }
-            c.nrDomu = std::to_string(rng.between(1, 180));
-            if (rng.below(6) == 0) {
-                c.nrDomu += static_cast<char>('a' + rng.below(3));
-            }
-            c.nrLokalu = rng.below(2) == 0 ? std::string() : std::to_string(rng.between(1, 60));
-            char kod[8];
-            std::snprintf(kod, sizeof kod, "%02d-%03d", rng.between(0, 99), rng.between(0, 999));
-            c.kod = kod;
-            const auto [z, s] = Balances(i, rng);
-            const int group =
-                groupKeys.empty() || rng.below(3) == 0 ? 0 : groupKeys[static_cast<std::size_t>(
-                                                                 rng.below(static_cast<int>(groupKeys.size())))];
-            Values row(db);
-            row.integer(c.key)
-                .integer(static_cast<long long>(o.customerNumberBase) + i)
-                .integer(group)
-                .money(s)
-                .money(z)
-                .text(c.nazwisko)
-                .text(c.imie)
-                .text(c.ulica)
-                .text(c.nrDomu)
-                .text(c.nrLokalu)
-                .text(c.kod)
-                .text(c.miejscowosc)
-                .text("klient" + std::to_string(c.key) + "@example.pl");
-            if (rng.below(5) == 0) {
-                row.null();
-            } else {
-                row.date(DaysFromCivil(2010, 1, 1) + rng.below(4500));
-            }
-            users.add(row);
-            summary.lastCustomerKey = c.key;
-            summary.lastCustomerNumber = o.customerNumberBase + i;
-            customers.push_back(std::move(c));
-        }
-        users.flush();
-        summary.customers = users.count();
+std::string GroupName(int ordinal) {
+    const int listed = static_cast<int>(kGroupNames.size());
+    std::string name = kGroupNames[static_cast<std::size_t>(ordinal % listed)];
+    if (ordinal >= listed) {
+        name += " " + std::to_string(ordinal / listed + 1);
     }
+    return name;
+}
 
-    // Mac, UserFvPozycje, UserUwagi.
-    {
-        BulkInsert devices(db, database, "Mac", "M_INDEX, M_INDEXUSER, M_MAC, M_OPIS");
-        BulkInsert positions(db, database, "UserFvPozycje", "UFV_INDEX, UFV_INDEXUSER, UFV_NAZWA, UFV_CENABRUTTO");
-        BulkInsert notes(db, database, "UserUwagi", "UU_INDEX, UU_INDEXUSER, UU_TRESC, UU_DATA");
-        KeySequence deviceKeys(o.firstDeviceKey, o.keyGaps, rng);
-        KeySequence positionKeys(o.firstPositionKey, o.keyGaps, rng);
-        KeySequence noteKeys(o.firstNoteKey, o.keyGaps, rng);
-        for (const Customer& c : customers) {
-            for (int n = CountPerCustomer(rng, o.devicesPerCustomer); n > 0; --n) {
-                char mac[24];
-                std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", rng.below(256), rng.below(256),
-                              rng.below(256), rng.below(256));
-                Values row(db);
-                row.integer(deviceKeys.take()).integer(c.key).text(mac);
-                if (rng.below(4) == 0) {
-                    row.null();
-                } else {
-                    row.text(rng.pick(kDeviceDescriptions));
-                }
-                devices.add(row);
-            }
-            for (int n = CountPerCustomer(rng, o.positionsPerCustomer); n > 0; --n) {
-                positions.add(Values(db)
-                                  .integer(positionKeys.take())
-                                  .integer(c.key)
-                                  .text(rng.pick(kServices))
-                                  .money(rng.between(1999, 14999)));
-            }
-            for (int n = CountPerCustomer(rng, o.notesPerCustomer); n > 0; --n) {
-                Values row(db);
-                row.integer(noteKeys.take()).integer(c.key).text(rng.pick(kNotes));
-                if (rng.below(6) == 0) {
-                    row.null();
-                } else {
-                    row.date(DaysFromCivil(2016, 1, 1) + rng.below(3000));
-                }
-                notes.add(row);
-            }
-        }
-        devices.flush();
-        positions.flush();
-        notes.flush();
-        summary.devices = devices.count();
-        summary.positions = positions.count();
-        summary.notes = notes.count();
+void GenerateGroups(Generation& g) {
+    BulkInsert groups(g.db, g.database, "Grupy", "GR_INDEX, GR_NAZWA, GR_OPERATORID");
+    KeySequence keys(g.o.firstGroupKey, g.o.keyGaps, g.rng);
+    for (int i = 0; i < g.o.groups; ++i) {
+        const int key = keys.take();
+        g.groupKeys.push_back(key);
+        groups.add(Values(g.db).integer(key).text(GroupName(i)).integer(g.rng.between(0, 3)));
     }
+    groups.flush();
+    g.summary.groups = groups.count();
+}
 
-    // Umowy.
-    {
-        BulkInsert contracts(db, database, "Umowy",
-                             "UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, UM_NUMERTXT, "
-                             "UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP");
-        KeySequence keys(o.firstContractKey, o.keyGaps, rng);
-        static constexpr std::array<int, 8> kFirstCounts = {3, 0, 2, 1, 0, 3, 1, 2};
-        long long number = o.contractNumberBase;
-        const int maxContracts = o.maxContractsPerCustomer < 0 ? 0 : o.maxContractsPerCustomer;
-        for (std::size_t i = 0; i < customers.size(); ++i) {
-            int count = rng.below(maxContracts + 1);
-            if (maxContracts == 3 && i < kFirstCounts.size()) {
-                count = kFirstCounts[i];
-            }
-            // Distinct dates, ascending, then written in shuffled order.
-            std::vector<int> dates;
-            int day = DaysFromCivil(2012, 1, 1) + rng.below(2500);
-            for (int k = 0; k < count; ++k) {
-                dates.push_back(day);
-                day += rng.between(30, 400);
-            }
-            for (int k = count - 1; k > 0; --k) {
-                std::swap(dates[static_cast<std::size_t>(k)], dates[static_cast<std::size_t>(rng.below(k + 1))]);
-            }
-            for (const int date : dates) {
-                Values row(db);
-                row.integer(keys.take())
-                    .integer(customers[i].key)
-                    .date(date)
-                    .text(rng.pick(kContractDescriptions))
-                    .integer(number)
-                    .text("UM/" + std::to_string(number) + "/" + std::to_string(CivilFromDays(date).year))
-                    .integer(rng.between(1, 4));
-                const int months = rng.below(3);
-                if (months == 0) {
-                    row.null();
-                } else {
-                    row.integer(12 * months);
-                }
-                if (rng.below(4) == 0) {
-                    row.null();
-                } else {
-                    row.text(rng.pick(kContractTypes));
-                }
-                contracts.add(row);
-                ++number;
-            }
-        }
-        contracts.flush();
-        summary.contracts = contracts.count();
+// Name and address; the first customer carries every Polish letter.
+Customer DrawCustomer(int ordinal, int key, Rng& rng) {
+    Customer c;
+    c.key = key;
+    if (ordinal == 0) {
+        c.nazwisko = "Zażółć-Gęślą";
+        c.imie = "Jaźń";
+        c.ulica = "Zażółć gęślą jaźń";
+        c.miejscowosc = "ŻÓŁĆ GĘŚLĄ JAŹŃ";
+    } else {
+        const bool female = rng.below(2) == 0;
+        const auto& surname = kSurnames[static_cast<std::size_t>(rng.below(kSurnames.size()))];
+        c.nazwisko = female ? surname.second : surname.first;
+        c.imie = female ? rng.pick(kFemaleFirstNames) : rng.pick(kMaleFirstNames);
+        c.ulica = rng.pick(kStreets);
+        const auto& town = kTowns[static_cast<std::size_t>(rng.below(kTowns.size()))];
+        c.miejscowosc = rng.below(10) == 0 ? town.second : town.first;
     }
-
-    const auto periodOf = [monthly](int days) {
-        const Civil c = CivilFromDays(days);
-        return monthly ? c.year * 100 + c.month : c.year * 100;
-    };
-    const auto suffixOf = [monthly](int days) {
-        const Civil c = CivilFromDays(days);
-        return monthly ? "/" + std::to_string(c.month) + "/" + std::to_string(c.year) : "/" + std::to_string(c.year);
-    };
-
-    // Pz and PzPozycje.
-    if (!customers.empty() && o.paymentRequestsPerCustomer > 0) {
-        const int total = static_cast<int>(std::lround(static_cast<double>(customers.size()) * o.paymentRequestsPerCustomer));
-        BulkInsert requests(db, database, "Pz",
-                            "PZ_INDEX, PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, "
-                            "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
-                            "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
-                            "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC");
-        BulkInsert positions(db, database, "PzPozycje",
-                             "PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
-                             "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO");
-        KeySequence keys(o.firstPaymentRequestKey, o.keyGaps, rng);
-        std::map<int, int> numbers;
-        for (int i = 0; i < total; ++i) {
-            const int key = keys.take();
-            const Customer& c = customers[static_cast<std::size_t>(rng.below(static_cast<int>(customers.size())))];
-            const int date = i == total - 1
-                                 ? documentsFrom + documentDays + 1
-                                 : documentsFrom + static_cast<int>(static_cast<long long>(i) * documentDays / total);
-            long long sum = 0;
-            for (int p = rng.between(1, 3); p > 0; --p) {
-                const long long price = rng.between(1000, 15000);
-                sum += price;
-                const bool subscription = rng.below(3) != 0;
-                positions.add(Values(db)
-                                  .integer(key)
-                                  .text(rng.pick(kServices))
-                                  .money(100)
-                                  .text(subscription ? "mies." : "szt.")
-                                  .text(subscription ? "ABO" : "SERW")
-                                  .money(price)
-                                  .money(price));
-            }
-            const long long paid = rng.below(3) == 0 ? 0 : sum;
-            const int number = ++numbers[periodOf(date)];
-            const Civil civil = CivilFromDays(date);
-            requests.add(Values(db)
-                             .integer(key)
-                             .integer(c.key)
-                             .date(date)
-                             .date(date + 14)
-                             .text("Abonament za okres " + std::to_string(civil.month) + "/" +
-                                   std::to_string(civil.year))
-                             .integer(rng.between(1, 3))
-                             .text(rng.pick(kPaymentForms))
-                             .money(paid)
-                             .money(sum)
-                             .money(paid)
-                             .money(sum - paid)
-                             .money(sum)
-                             .integer(number)
-                             .text(std::to_string(number) + suffixOf(date))
-                             .text(c.nazwisko)
-                             .text(c.imie)
-                             .text(c.ulica)
-                             .text(c.nrDomu)
-                             .text(c.nrLokalu)
-                             .text(c.kod)
-                             .text(c.miejscowosc));
-        }
-        requests.flush();
-        positions.flush();
-        summary.paymentRequests = requests.count();
-        summary.paymentRequestPositions = positions.count();
+    c.nrDomu = std::to_string(rng.between(1, 180));
+    if (rng.below(6) == 0) {
+        c.nrDomu += static_cast<char>('a' + rng.below(3));
     }
+    c.nrLokalu = rng.below(2) == 0 ? std::string() : std::to_string(rng.between(1, 60));
+    char kod[8];
+    std::snprintf(kod, sizeof kod, "%02d-%03d", rng.between(0, 99), rng.between(0, 999));
+    c.kod = kod;
+    return c;
+}
 
-    // Oplaty.
-    if (!customers.empty() && o.paymentsPerCustomer > 0) {
-        const int total = static_cast<int>(std::lround(static_cast<double>(customers.size()) * o.paymentsPerCustomer));
-        BulkInsert payments(db, database, "Oplaty",
-                            "O_INDEX, O_INDEXUSER, O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, "
-                            "O_FORMAPLATNOSCI, O_KWOTA, O_KWOTADOROZLICZENIA, O_NUMER, O_NUMERTXT");
-        KeySequence keys(o.firstPaymentKey, o.keyGaps, rng);
-        std::map<int, int> numbers;
-        for (int i = 0; i < total; ++i) {
-            const int key = keys.take();
-            const Customer& c = customers[static_cast<std::size_t>(rng.below(static_cast<int>(customers.size())))];
-            int paidOn = documentsFrom + static_cast<int>(static_cast<long long>(i) * documentDays / total);
-            int addedOn = paidOn + rng.below(3);
-            if (i == total - 1) {
-                paidOn = documentsFrom + documentDays + 1;
-                addedOn = paidOn + 3;
-            }
-            const long long amount = rng.between(2000, 20000);
-            const long long toSettle = rng.below(4) == 0 ? rng.between(0, static_cast<int>(amount)) : 0;
-            const int number = ++numbers[periodOf(addedOn)];
-            payments.add(Values(db)
-                             .integer(key)
-                             .integer(c.key)
-                             .date(paidOn)
-                             .date(addedOn)
-                             .text(rng.pick(kPaymentRemarks))
-                             .integer(rng.between(1, 3))
-                             .text(rng.pick(kPaymentForms))
-                             .money(amount)
-                             .money(toSettle)
-                             .integer(number)
-                             .text(std::to_string(number) + suffixOf(addedOn)));
-        }
-        payments.flush();
-        summary.payments = payments.count();
-    }
+// One of the groups, or none (0) for about a third of the customers.
+int DrawGroup(const std::vector<int>& groupKeys, Rng& rng) {
+    return groupKeys.empty() || rng.below(3) == 0
+               ? 0
+               : groupKeys[static_cast<std::size_t>(rng.below(static_cast<int>(groupKeys.size())))];
+}
 
-    // INI.
-    {
-        BulkInsert ini(db, database, "INI", "I_IDENT, I_OPERATOR, I_VALUE");
-        if (o.iniNumeracjaMiesieczna) {
-            ini.add(Values(db).text("NumeracjaMiesieczna").integer(0).text(*o.iniNumeracjaMiesieczna));
+void GenerateCustomers(Generation& g) {
+    g.customers.reserve(static_cast<std::size_t>(g.o.customers > 0 ? g.o.customers : 0));
+    BulkInsert users(g.db, g.database, "Userdb",
+                     "U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
+                     "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
+                     "U_DATAPRZYLACZENIA");
+    KeySequence keys(g.o.firstCustomerKey, g.o.keyGaps, g.rng);
+    for (int i = 0; i < g.o.customers; ++i) {
+        Customer c = DrawCustomer(i, keys.take(), g.rng);
+        const auto [z, s] = Balances(i, g.rng);
+        const int group = DrawGroup(g.groupKeys, g.rng);
+        Values row(g.db);
+        row.integer(c.key)
+            .integer(static_cast<long long>(g.o.customerNumberBase) + i)
+            .integer(group)
+            .money(s)
+            .money(z)
+            .text(c.nazwisko)
+            .text(c.imie)
+            .text(c.ulica)
+            .text(c.nrDomu)
+            .text(c.nrLokalu)
+            .text(c.kod)
+            .text(c.miejscowosc)
+            .text("klient" + std::to_string(c.key) + "@example.pl");
+        if (g.rng.below(5) == 0) {
+            row.null();
+        } else {
+            row.date(DaysFromCivil(2010, 1, 1) + g.rng.below(4500));
         }
-        if (o.iniDecoys) {
-            ini.add(Values(db).text("NumeracjaMiesieczna").integer(7).text(monthly ? "0" : "1"));
-            ini.add(Values(db).text("NazwaFirmy").integer(0).text("Quendrinx Sieć Światłowodowa Sp. z o.o."));
-        }
-        ini.flush();
-        summary.iniRows = ini.count();
+        users.add(row);
+        g.summary.lastCustomerKey = c.key;
+        g.summary.lastCustomerNumber = g.o.customerNumberBase + i;
+        g.customers.push_back(std::move(c));
     }
-    return summary;
+    users.flush();
+    g.summary.customers = users.count();
+}
+
+void AddDevices(Generation& g, int owner, KeySequence& keys, BulkInsert& devices) {
+    for (int n = CountPerCustomer(g.rng, g.o.devicesPerCustomer); n > 0; --n) {
+        char mac[24];
+        std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", g.rng.below(256), g.rng.below(256),
+                      g.rng.below(256), g.rng.below(256));
+        Values row(g.db);
+        row.integer(keys.take()).integer(owner).text(mac);
+        if (g.rng.below(4) == 0) {
+            row.null();
+        } else {
+            row.text(g.rng.pick(kDeviceDescriptions));
+        }
+        devices.add(row);
+    }
+}
+
+void AddSubscriptionPositions(Generation& g, int owner, KeySequence& keys, BulkInsert& positions) {
+    for (int n = CountPerCustomer(g.rng, g.o.positionsPerCustomer); n > 0; --n) {
+        positions.add(Values(g.db)
+                          .integer(keys.take())
+                          .integer(owner)
+                          .text(g.rng.pick(kServices))
+                          .money(g.rng.between(1999, 14999)));
+    }
+}
+
+void AddNotes(Generation& g, int owner, KeySequence& keys, BulkInsert& notes) {
+    for (int n = CountPerCustomer(g.rng, g.o.notesPerCustomer); n > 0; --n) {
+        Values row(g.db);
+        row.integer(keys.take()).integer(owner).text(g.rng.pick(kNotes));
+        if (g.rng.below(6) == 0) {
+            row.null();
+        } else {
+            row.date(DaysFromCivil(2016, 1, 1) + g.rng.below(3000));
+        }
+        notes.add(row);
+    }
+}
+
+// Mac, UserFvPozycje and UserUwagi, customer by customer.
+void GenerateDevicesPositionsAndNotes(Generation& g) {
+    BulkInsert devices(g.db, g.database, "Mac", "M_INDEX, M_INDEXUSER, M_MAC, M_OPIS");
+    BulkInsert positions(g.db, g.database, "UserFvPozycje", "UFV_INDEX, UFV_INDEXUSER, UFV_NAZWA, UFV_CENABRUTTO");
+    BulkInsert notes(g.db, g.database, "UserUwagi", "UU_INDEX, UU_INDEXUSER, UU_TRESC, UU_DATA");
+    KeySequence deviceKeys(g.o.firstDeviceKey, g.o.keyGaps, g.rng);
+    KeySequence positionKeys(g.o.firstPositionKey, g.o.keyGaps, g.rng);
+    KeySequence noteKeys(g.o.firstNoteKey, g.o.keyGaps, g.rng);
+    for (const Customer& c : g.customers) {
+        AddDevices(g, c.key, deviceKeys, devices);
+        AddSubscriptionPositions(g, c.key, positionKeys, positions);
+        AddNotes(g, c.key, noteKeys, notes);
+    }
+    devices.flush();
+    positions.flush();
+    notes.flush();
+    g.summary.devices = devices.count();
+    g.summary.positions = positions.count();
+    g.summary.notes = notes.count();
+}
+
+// The first customers get fixed counts, so that a small database has every
+// case; the rest a uniform count.
+int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng) {
+    static constexpr std::array<int, 8> kFirstCounts = {3, 0, 2, 1, 0, 3, 1, 2};
+    int count = rng.below(maxContracts + 1);
+    if (maxContracts == 3 && ordinal < kFirstCounts.size()) {
+        count = kFirstCounts[ordinal];
+    }
+    return count;
+}
+
+// Distinct dates, ascending, then shuffled: the latest contract must not
+// always get the highest key.
+std::vector<int> DrawContractDates(int count, Rng& rng) {
+    std::vector<int> dates;
+    int day = DaysFromCivil(2012, 1, 1) + rng.below(2500);
+    for (int k = 0; k < count; ++k) {
+        dates.push_back(day);
+        day += rng.between(30, 400);
+    }
+    for (int k = count - 1; k > 0; --k) {
+        std::swap(dates[static_cast<std::size_t>(k)], dates[static_cast<std::size_t>(rng.below(k + 1))]);
+    }
+    return dates;
+}
+
+Values ContractRow(Generation& g, KeySequence& keys, int owner, int date, long long number) {
+    Values row(g.db);
+    row.integer(keys.take())
+        .integer(owner)
+        .date(date)
+        .text(g.rng.pick(kContractDescriptions))
+        .integer(number)
+        .text("UM/" + std::to_string(number) + "/" + std::to_string(CivilFromDays(date).year))
+        .integer(g.rng.between(1, 4));
+    const int months = g.rng.below(3);
+    if (months == 0) {
+        row.null();
+    } else {
+        row.integer(12 * months);
+    }
+    if (g.rng.below(4) == 0) {
+        row.null();
+    } else {
+        row.text(g.rng.pick(kContractTypes));
+    }
+    return row;
+}
+
+void GenerateContracts(Generation& g) {
+    BulkInsert contracts(g.db, g.database, "Umowy",
+                         "UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, UM_NUMERTXT, "
+                         "UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP");
+    KeySequence keys(g.o.firstContractKey, g.o.keyGaps, g.rng);
+    long long number = g.o.contractNumberBase;
+    const int maxContracts = g.o.maxContractsPerCustomer < 0 ? 0 : g.o.maxContractsPerCustomer;
+    for (std::size_t i = 0; i < g.customers.size(); ++i) {
+        const int count = ContractCount(i, maxContracts, g.rng);
+        for (const int date : DrawContractDates(count, g.rng)) {
+            contracts.add(ContractRow(g, keys, g.customers[i].key, date, number));
+            ++number;
+        }
+    }
+    contracts.flush();
+    g.summary.contracts = contracts.count();
+}
+
+// Documents are numbered from 1 in each period: a year, or a month.
+int NumberingPeriod(int days, bool monthly) {
+    const Civil c = CivilFromDays(days);
+    return monthly ? c.year * 100 + c.month : c.year * 100;
+}
+
+std::string NumberSuffix(int days, bool monthly) {
+    const Civil c = CivilFromDays(days);
+    return monthly ? "/" + std::to_string(c.month) + "/" + std::to_string(c.year) : "/" + std::to_string(c.year);
+}
+
+// How many documents of a kind to write; none without customers to own them.
+int DocumentTotal(const Generation& g, double perCustomer) {
+    if (g.customers.empty() || !(perCustomer > 0)) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(static_cast<double>(g.customers.size()) * perCustomer));
+}
+
+// The documents spread over the range in key order...
+int SpreadDate(const Generation& g, int ordinal, int total) {
+    return g.documentsFrom + static_cast<int>(static_cast<long long>(ordinal) * g.documentDays / total);
+}
+
+// ...but for the last, which alone is the latest: the numbering baselines
+// then have one document to go by.
+int LatestDocumentDate(const Generation& g) {
+    return g.documentsFrom + g.documentDays + 1;
+}
+
+const Customer& DrawOwner(Generation& g) {
+    return g.customers[static_cast<std::size_t>(g.rng.below(static_cast<int>(g.customers.size())))];
+}
+
+// 1..3 positions of one payment request; returns their sum.
+long long AddRequestPositions(Generation& g, int request, BulkInsert& positions) {
+    long long sum = 0;
+    for (int p = g.rng.between(1, 3); p > 0; --p) {
+        const long long price = g.rng.between(1000, 15000);
+        sum += price;
+        const bool subscription = g.rng.below(3) != 0;
+        positions.add(Values(g.db)
+                          .integer(request)
+                          .text(g.rng.pick(kServices))
+                          .money(100)
+                          .text(subscription ? "mies." : "szt.")
+                          .text(subscription ? "ABO" : "SERW")
+                          .money(price)
+                          .money(price));
+    }
+    return sum;
+}
+
+Values PaymentRequestRow(Generation& g, int key, const Customer& owner, int date, long long sum, long long paid,
+                         int number) {
+    const Civil civil = CivilFromDays(date);
+    return Values(g.db)
+        .integer(key)
+        .integer(owner.key)
+        .date(date)
+        .date(date + 14)
+        .text("Abonament za okres " + std::to_string(civil.month) + "/" + std::to_string(civil.year))
+        .integer(g.rng.between(1, 3))
+        .text(g.rng.pick(kPaymentForms))
+        .money(paid)
+        .money(sum)
+        .money(paid)
+        .money(sum - paid)
+        .money(sum)
+        .integer(number)
+        .text(std::to_string(number) + NumberSuffix(date, g.monthly))
+        .text(owner.nazwisko)
+        .text(owner.imie)
+        .text(owner.ulica)
+        .text(owner.nrDomu)
+        .text(owner.nrLokalu)
+        .text(owner.kod)
+        .text(owner.miejscowosc);
+}
+
+// Pz with their PzPozycje.
+void GeneratePaymentRequests(Generation& g) {
+    const int total = DocumentTotal(g, g.o.paymentRequestsPerCustomer);
+    if (total <= 0) {
+        return;
+    }
+    BulkInsert requests(g.db, g.database, "Pz",
+                        "PZ_INDEX, PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, "
+                        "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+                        "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+                        "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC");
+    BulkInsert positions(g.db, g.database, "PzPozycje",
+                         "PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+                         "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO");
+    KeySequence keys(g.o.firstPaymentRequestKey, g.o.keyGaps, g.rng);
+    std::map<int, int> numbers;  // last number per period
+    for (int i = 0; i < total; ++i) {
+        const int key = keys.take();
+        const Customer& owner = DrawOwner(g);
+        const int date = i == total - 1 ? LatestDocumentDate(g) : SpreadDate(g, i, total);
+        const long long sum = AddRequestPositions(g, key, positions);
+        const long long paid = g.rng.below(3) == 0 ? 0 : sum;
+        const int number = ++numbers[NumberingPeriod(date, g.monthly)];
+        requests.add(PaymentRequestRow(g, key, owner, date, sum, paid, number));
+    }
+    requests.flush();
+    positions.flush();
+    g.summary.paymentRequests = requests.count();
+    g.summary.paymentRequestPositions = positions.count();
+}
+
+// Oplaty, numbered by the period of the day they were added.
+void GeneratePayments(Generation& g) {
+    const int total = DocumentTotal(g, g.o.paymentsPerCustomer);
+    if (total <= 0) {
+        return;
+    }
+    BulkInsert payments(g.db, g.database, "Oplaty",
+                        "O_INDEX, O_INDEXUSER, O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, "
+                        "O_FORMAPLATNOSCI, O_KWOTA, O_KWOTADOROZLICZENIA, O_NUMER, O_NUMERTXT");
+    KeySequence keys(g.o.firstPaymentKey, g.o.keyGaps, g.rng);
+    std::map<int, int> numbers;  // last number per period
+    for (int i = 0; i < total; ++i) {
+        const int key = keys.take();
+        const Customer& owner = DrawOwner(g);
+        int paidOn = SpreadDate(g, i, total);
+        int addedOn = paidOn + g.rng.below(3);
+        if (i == total - 1) {
+            paidOn = LatestDocumentDate(g);
+            addedOn = paidOn + 3;
+        }
+        const long long amount = g.rng.between(2000, 20000);
+        const long long toSettle = g.rng.below(4) == 0 ? g.rng.between(0, static_cast<int>(amount)) : 0;
+        const int number = ++numbers[NumberingPeriod(addedOn, g.monthly)];
+        payments.add(Values(g.db)
+                         .integer(key)
+                         .integer(owner.key)
+                         .date(paidOn)
+                         .date(addedOn)
+                         .text(g.rng.pick(kPaymentRemarks))
+                         .integer(g.rng.between(1, 3))
+                         .text(g.rng.pick(kPaymentForms))
+                         .money(amount)
+                         .money(toSettle)
+                         .integer(number)
+                         .text(std::to_string(number) + NumberSuffix(addedOn, g.monthly)));
+    }
+    payments.flush();
+    g.summary.payments = payments.count();
+}
+
+void GenerateIni(Generation& g) {
+    BulkInsert ini(g.db, g.database, "INI", "I_IDENT, I_OPERATOR, I_VALUE");
+    if (g.o.iniNumeracjaMiesieczna) {
+        ini.add(Values(g.db).text("NumeracjaMiesieczna").integer(0).text(*g.o.iniNumeracjaMiesieczna));
+    }
+    if (g.o.iniDecoys) {
+        ini.add(Values(g.db).text("NumeracjaMiesieczna").integer(7).text(g.monthly ? "0" : "1"));
+        ini.add(Values(g.db).text("NazwaFirmy").integer(0).text("Quendrinx Sieć Światłowodowa Sp. z o.o."));
+    }
+    ini.flush();
+    g.summary.iniRows = ini.count();
+}
+
+// The tables in the order Generator.h lists them; that order is part of
+// what a seed means.
+GenerationSummary Generate(RawDb& db, const std::string& database, const GeneratorOptions& options) {
+    Generation g(db, database, options);
+    GenerateGroups(g);
+    GenerateCustomers(g);
+    GenerateDevicesPositionsAndNotes(g);
+    GenerateContracts(g);
+    GeneratePaymentRequests(g);
+    GeneratePayments(g);
+    GenerateIni(g);
+    return g.summary;
 }
 
 }  // namespace
