@@ -49,7 +49,6 @@ harvoln_install_packages() {
         echo "== packages: all ${#} present"
         return 0
     fi
-    echo "== packages: installing ${missing[*]}"
     local sudo=()
     if ((EUID != 0)); then
         if ! command -v sudo >/dev/null 2>&1; then
@@ -62,6 +61,7 @@ harvoln_install_packages() {
         fi
         sudo=(sudo)
     fi
+    echo "== packages: installing ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
