@@ -19,6 +19,7 @@ WORK="${1:-$ROOT/build}/scripts test"
 passed=0
 failed=0
 helpers=()
+helpers_files=()
 
 cleanup() {
     local pid
@@ -27,7 +28,7 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
     done
     privatedb__remove_home "$WORK/db" 2>/dev/null || true
-    rm -rf "$WORK"
+    rm -rf "$WORK" "${helpers_files[@]}"
 }
 trap cleanup EXIT
 
@@ -73,10 +74,15 @@ echo "$decoy/mysqld.sock" >"$WORK/stale/socket-path"
 check "stop leaves a folder that socket-path names alone" exists "$decoy/keep"
 check "stop leaves a file that socket-path names alone" exists "$decoy/mysqld.sock"
 
-# The server itself, in a folder whose path has a space.
+# The server itself, in a folder whose path has a space. A server whose
+# temporary folder is /tmp deletes every /tmp/#sql* file when it starts,
+# other servers' temporary tables included.
+probe=$(mktemp "/tmp/#sql_harvoln_probe.XXXXXX")
+helpers_files+=("$probe")
 if privatedb_start "$WORK/db" --fresh 2>"$WORK/start.err"; then
     echo "ok - private server starts in a folder with a space"
     passed=$((passed + 1))
+    check "starting leaves other servers' /tmp/#sql files alone" exists "$probe"
     home=$(privatedb__home "$WORK/db")
     pid=$(cat "$WORK/db/mysqld.pid")
     owner=$(stat -c %U "/proc/$pid")
