@@ -37,8 +37,8 @@ std::vector<std::pair<std::string, std::string>> SecondaryIndexRows(RawDb& db, c
 {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const RawDb::Row& row :
-         db.query("SELECT DISTINCT TABLE_NAME, INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
-                  + db.quote(database) + " AND INDEX_NAME <> 'PRIMARY' ORDER BY TABLE_NAME, INDEX_NAME")) {
+         db.Query("SELECT DISTINCT TABLE_NAME, INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                  + db.Quote(database) + " AND INDEX_NAME <> 'PRIMARY' ORDER BY TABLE_NAME, INDEX_NAME")) {
         if (row.size() >= 2 && row[0] && row[1])
             rows.emplace_back(*row[0], *row[1]);
     }
@@ -96,10 +96,10 @@ int DropSecondaryIndexes(RawDb& db, const std::string& database)
     int dropped = 0;
     for (const auto& [table, indexes] : byTable) {
         // All of a table's indexes in one statement: one metadata lock each.
-        std::string sql = "ALTER TABLE " + RawDb::quoteName(database) + "." + RawDb::quoteName(table);
+        std::string sql = "ALTER TABLE " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table);
         for (std::size_t i = 0; i < indexes.size(); ++i)
-            sql += std::string(i == 0 ? " " : ", ") + "DROP INDEX " + RawDb::quoteName(indexes[i]);
-        db.exec(sql);
+            sql += std::string(i == 0 ? " " : ", ") + "DROP INDEX " + RawDb::QuoteName(indexes[i]);
+        db.Exec(sql);
         dropped += static_cast<int>(indexes.size());
     }
     return dropped;
@@ -121,7 +121,7 @@ std::string ExpectedRows::Describe() const
 ExpectedRows ExpectedNewRows(RawDb& db, const std::string& source, const PairData& data)
 {
     ExpectedRows expected;
-    const std::string S = RawDb::quoteName(source) + ".";
+    const std::string S = RawDb::QuoteName(source) + ".";
     expected.customers = data.source.customers;
     for (int ordinal = 0; ordinal < data.source.customers; ++ordinal) {
         for (const CaseEffect& effect : kCaseEffects) {
@@ -131,7 +131,7 @@ ExpectedRows ExpectedNewRows(RawDb& db, const std::string& source, const PairDat
             }
         }
     }
-    expected.contracts = db.scalarInt("SELECT COUNT(DISTINCT m.UM_INDEXUSER) FROM " + S + "Umowy m JOIN " + S
+    expected.contracts = db.ScalarInt("SELECT COUNT(DISTINCT m.UM_INDEXUSER) FROM " + S + "Umowy m JOIN " + S
                                       + "Userdb u ON u.U_INDEX = m.UM_INDEXUSER");
     expected.added = {
         {"Userdb", data.source.customers},
@@ -152,7 +152,7 @@ std::map<std::string, long long> RowCounts(RawDb& db, const std::string& databas
 {
     std::map<std::string, long long> counts;
     for (const std::string& table : billing::BillingTables())
-        counts[table] = db.scalarInt("SELECT COUNT(*) FROM " + RawDb::quoteName(database) + "." + RawDb::quoteName(table));
+        counts[table] = db.ScalarInt("SELECT COUNT(*) FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table));
     return counts;
 }
 

@@ -142,7 +142,7 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     Connection connection(QStringLiteral("Database1"));
     Dc1 = &connection;
     StatementCounter counter;
-    counter.target = RawDb::quoteName(target);
+    counter.target = RawDb::QuoteName(target);
     connection.AddObserver(&counter);
     EventTimingView view(ConnectionSettings{QString::fromStdString(server.host), QString::number(server.port),
                                             QString::fromStdString(source), QString::fromStdString(server.user),
@@ -214,7 +214,7 @@ int RunFloorProcess(const std::string& source, const std::string& target)
         input.columns = ReadCopiedColumns(preparation, source);
         input.today = QDate::currentDate();
         input.groupName = "#FUZJA" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-        statements = FloorStatements(input, [&](const std::string& text) { return preparation.quote(text); });
+        statements = FloorStatements(input, [&](const std::string& text) { return preparation.Quote(text); });
     }
 
     RunFigures figures;
@@ -223,13 +223,13 @@ int RunFloorProcess(const std::string& source, const std::string& target)
     const Clock::time_point start = Clock::now();
     RawDb db(server);
     for (const std::string& sql : statements)
-        db.exec(sql);
+        db.Exec(sql);
     figures.seconds = SecondsSince(start);
     figures.peakRssKiB = PeakResidentKiB();
 
     const auto readStatus = [&] {
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const RawDb::Row& row : db.query(SessionStatusQuery())) {
+        for (const RawDb::Row& row : db.Query(SessionStatusQuery())) {
             if (row.size() >= 2 && row[0] && row[1])
                 rows.emplace_back(*row[0], *row[1]);
         }
@@ -238,7 +238,7 @@ int RunFloorProcess(const std::string& source, const std::string& target)
     const SessionCounters first = readStatus();
     const SessionCounters second = readStatus();
     SetServerCounts(figures, first, second);
-    figures.groupKey = db.scalar(FloorGroupKeyQuery()).value_or("NULL");
+    figures.groupKey = db.Scalar(FloorGroupKeyQuery()).value_or("NULL");
     std::cout << figures.Serialize() << std::flush;
     return 0;
 }
@@ -447,7 +447,7 @@ int RunBenchmark(const Options& options)
 {
     const RawDb::Options server = RawDb::Options::FromEnvironment();
     RawDb db(server);
-    std::cout << "server " << server.Address() << ", MariaDB/MySQL " << db.scalar("SELECT VERSION()").value_or("?")
+    std::cout << "server " << server.Address() << ", MariaDB/MySQL " << db.Scalar("SELECT VERSION()").value_or("?")
               << std::endl;
 
     std::vector<SizeResult> results;

@@ -17,7 +17,7 @@ const char* const kUmowaDopisek = " (HARVOLN)";
 
 std::string Name(const std::string& name)
 {
-    return RawDb::quoteName(name);
+    return RawDb::QuoteName(name);
 }
 
 std::string DateText(const QDate& date)
@@ -60,8 +60,8 @@ std::map<std::string, std::vector<std::string>> ReadCopiedColumns(RawDb& db, con
 {
     std::map<std::string, std::vector<std::string>> columns;
     for (const std::string& table : CopiedTables()) {
-        const auto rows = db.query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                   + db.quote(source) + " AND TABLE_NAME = " + db.quote(table)
+        const auto rows = db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                   + db.Quote(source) + " AND TABLE_NAME = " + db.Quote(table)
                                    + " ORDER BY ORDINAL_POSITION");
         std::vector<std::string>& list = columns[table];
         for (const RawDb::Row& row : rows)

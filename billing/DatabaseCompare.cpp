@@ -16,8 +16,8 @@ using billing::RawDb;
 std::vector<std::string> Tables(RawDb& db, const std::string& database)
 {
     std::vector<std::string> tables;
-    for (const RawDb::Row& row : db.query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                                          + db.quote(database) + " AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME"))
+    for (const RawDb::Row& row : db.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                          + db.Quote(database) + " AND TABLE_TYPE = 'BASE TABLE' ORDER BY TABLE_NAME"))
         tables.push_back(row.at(0).value_or(std::string()));
     return tables;
 }
@@ -25,8 +25,8 @@ std::vector<std::string> Tables(RawDb& db, const std::string& database)
 std::vector<std::string> Columns(RawDb& db, const std::string& database, const std::string& table)
 {
     std::vector<std::string> columns;
-    for (const RawDb::Row& row : db.query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                          + db.quote(database) + " AND TABLE_NAME = " + db.quote(table)
+    for (const RawDb::Row& row : db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                          + db.Quote(database) + " AND TABLE_NAME = " + db.Quote(table)
                                           + " ORDER BY ORDINAL_POSITION"))
         columns.push_back(row.at(0).value_or(std::string()));
     return columns;
@@ -47,20 +47,20 @@ std::string SelectAll(RawDb& db, const std::string& database, const std::string&
 {
     std::vector<std::string> list;
     for (const std::string& column : columns) {
-        std::string expression = RawDb::quoteName(column);
+        std::string expression = RawDb::QuoteName(column);
         for (const MaskedValue& mask : masks) {
             if (mask.table != table || mask.column != column)
                 continue;
-            expression = "IF(" + RawDb::quoteName(mask.keyColumn) + " = " + db.quote(mask.key) + " AND LEFT("
-                + RawDb::quoteName(column) + ", " + std::to_string(mask.prefix.size()) + ") = " + db.quote(mask.prefix)
-                + ", " + db.quote(mask.prefix + "...") + ", " + RawDb::quoteName(column) + ")";
+            expression = "IF(" + RawDb::QuoteName(mask.keyColumn) + " = " + db.Quote(mask.key) + " AND LEFT("
+                + RawDb::QuoteName(column) + ", " + std::to_string(mask.prefix.size()) + ") = " + db.Quote(mask.prefix)
+                + ", " + db.Quote(mask.prefix + "...") + ", " + RawDb::QuoteName(column) + ")";
         }
         list.push_back(expression);
     }
     std::string order;
     for (std::size_t i = 1; i <= columns.size(); ++i)
         order += (i > 1 ? ", " : "") + std::to_string(i);
-    return "SELECT " + Join(list) + " FROM " + RawDb::quoteName(database) + "." + RawDb::quoteName(table)
+    return "SELECT " + Join(list) + " FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table)
         + " ORDER BY " + order;
 }
 
@@ -124,8 +124,8 @@ CompareOutcome CompareDatabases(RawDb& db, const std::string& left, const std::s
                                           + "), " + rightName + " (" + Join(rightColumns) + ")");
             continue;
         }
-        const std::vector<RawDb::Row> a = db.query(SelectAll(db, left, table, columns, masks));
-        const std::vector<RawDb::Row> b = db.query(SelectAll(db, right, table, columns, masks));
+        const std::vector<RawDb::Row> a = db.Query(SelectAll(db, left, table, columns, masks));
+        const std::vector<RawDb::Row> b = db.Query(SelectAll(db, right, table, columns, masks));
         outcome.rows += static_cast<long long>(a.size());
         if (a == b)
             continue;

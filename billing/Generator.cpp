@@ -117,7 +117,7 @@ public:
     Values& integer(long long value) { return add(std::to_string(value)); }
     Values& money(long long cents) { return add(MoneyText(cents)); }
     Values& date(int days) { return add("'" + DateText(days) + "'"); }
-    Values& text(const std::string& value) { return add(db_.quote(value)); }
+    Values& text(const std::string& value) { return add(db_.Quote(value)); }
     Values& null() { return add("NULL"); }
     std::string str() const { return "(" + text_ + ")"; }
 
@@ -138,7 +138,7 @@ class BulkInsert {
 public:
     BulkInsert(RawDb& db, const std::string& database, const std::string& table, const std::string& columns)
         : db_(db),
-          head_("INSERT INTO " + RawDb::quoteName(database) + "." + RawDb::quoteName(table) + " (" + columns +
+          head_("INSERT INTO " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " (" + columns +
                 ") VALUES ") {}
     ~BulkInsert() = default;
     void add(const Values& values) {
@@ -151,7 +151,7 @@ public:
     }
     void flush() {
         if (pending_ > 0) {
-            db_.exec(buffer_);
+            db_.Exec(buffer_);
         }
         buffer_.clear();
         pending_ = 0;
@@ -731,18 +731,18 @@ GenerationSummary Generate(RawDb& db, const std::string& database, const Generat
 }  // namespace
 
 GenerationSummary GenerateBillingData(RawDb& db, const std::string& database, const GeneratorOptions& options) {
-    const std::string& charset = db.options().charset;
+    const std::string& charset = db.ConnectionOptions().charset;
     if (charset != "utf8mb4" && charset != "utf8" && charset != "utf8mb3") {
         throw std::runtime_error("GenerateBillingData needs a utf8mb4 connection, not " + charset);
     }
-    db.exec("START TRANSACTION");
+    db.Exec("START TRANSACTION");
     try {
         const GenerationSummary summary = Generate(db, database, options);
-        db.exec("COMMIT");
+        db.Exec("COMMIT");
         return summary;
     } catch (...) {
         try {
-            db.exec("ROLLBACK");
+            db.Exec("ROLLBACK");
         } catch (...) {
         }
         throw;

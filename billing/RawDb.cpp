@@ -79,7 +79,7 @@ RawDb::~RawDb() {
     }
 }
 
-void RawDb::fail(const std::string& sql) const {
+void RawDb::Fail(const std::string& sql) const {
     std::string shown = sql;
     if (shown.size() > 600) {
         shown = shown.substr(0, 600) + "...";
@@ -88,40 +88,40 @@ void RawDb::fail(const std::string& sql) const {
                              "\nSQL: " + shown);
 }
 
-void RawDb::drainResults(const std::string& sql) {
+void RawDb::DrainResults(const std::string& sql) {
     for (;;) {
         MYSQL_RES* result = mysql_store_result(mysql_);
         if (result != nullptr) {
             mysql_free_result(result);
         } else if (mysql_field_count(mysql_) != 0) {
-            fail(sql);
+            Fail(sql);
         }
         const int next = mysql_next_result(mysql_);
         if (next == -1) {
             return;
         }
         if (next > 0) {
-            fail(sql);
+            Fail(sql);
         }
     }
 }
 
-void RawDb::exec(const std::string& sql) {
+void RawDb::Exec(const std::string& sql) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
-        fail(sql);
+        Fail(sql);
     }
-    drainResults(sql);
+    DrainResults(sql);
 }
 
-std::vector<RawDb::Row> RawDb::query(const std::string& sql) {
+std::vector<RawDb::Row> RawDb::Query(const std::string& sql) {
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
-        fail(sql);
+        Fail(sql);
     }
     std::vector<Row> rows;
     MYSQL_RES* result = mysql_store_result(mysql_);
     if (result == nullptr) {
         if (mysql_field_count(mysql_) != 0) {
-            fail(sql);
+            Fail(sql);
         }
     } else {
         const unsigned columns = mysql_num_fields(result);
@@ -141,7 +141,7 @@ std::vector<RawDb::Row> RawDb::query(const std::string& sql) {
     // Any further results (the text held several statements) are dropped.
     while (mysql_more_results(mysql_)) {
         if (mysql_next_result(mysql_) > 0) {
-            fail(sql);
+            Fail(sql);
         }
         if (MYSQL_RES* extra = mysql_store_result(mysql_)) {
             mysql_free_result(extra);
@@ -150,16 +150,16 @@ std::vector<RawDb::Row> RawDb::query(const std::string& sql) {
     return rows;
 }
 
-std::optional<std::string> RawDb::scalar(const std::string& sql) {
-    const std::vector<Row> rows = query(sql);
+std::optional<std::string> RawDb::Scalar(const std::string& sql) {
+    const std::vector<Row> rows = Query(sql);
     if (rows.empty() || rows.front().empty()) {
         return std::nullopt;
     }
     return rows.front().front();
 }
 
-std::int64_t RawDb::scalarInt(const std::string& sql) {
-    const std::optional<std::string> value = scalar(sql);
+std::int64_t RawDb::ScalarInt(const std::string& sql) {
+    const std::optional<std::string> value = Scalar(sql);
     if (!value) {
         throw std::runtime_error("no integer value (NULL or no row) from: " + sql);
     }
@@ -171,14 +171,14 @@ std::int64_t RawDb::scalarInt(const std::string& sql) {
     return number;
 }
 
-std::string RawDb::quote(const std::string& text) const {
+std::string RawDb::Quote(const std::string& text) const {
     std::string buffer(text.size() * 2 + 1, '\0');
     const unsigned long length = mysql_real_escape_string(mysql_, buffer.data(), text.data(), text.size());
     buffer.resize(length);
     return "'" + buffer + "'";
 }
 
-std::string RawDb::quoteName(const std::string& name) {
+std::string RawDb::QuoteName(const std::string& name) {
     std::string quoted = "`";
     for (const char c : name) {
         quoted += c;
@@ -190,11 +190,11 @@ std::string RawDb::quoteName(const std::string& name) {
     return quoted;
 }
 
-unsigned long RawDb::threadId() const {
+unsigned long RawDb::ThreadId() const {
     return mysql_thread_id(mysql_);
 }
 
-std::uint64_t RawDb::affectedRows() const {
+std::uint64_t RawDb::AffectedRows() const {
     return mysql_affected_rows(mysql_);
 }
 
@@ -221,30 +221,30 @@ std::string BillingSchemaSql(const std::string& charset) {
 }
 
 void CreateBillingDatabase(RawDb& db, const std::string& database, const std::string& charset) {
-    const std::string name = RawDb::quoteName(database);
-    const std::optional<std::string> previous = db.scalar("SELECT DATABASE()");
-    db.exec("DROP DATABASE IF EXISTS " + name);
-    db.exec("CREATE DATABASE " + name + " CHARACTER SET " + charset);
-    db.exec("USE " + name);
+    const std::string name = RawDb::QuoteName(database);
+    const std::optional<std::string> previous = db.Scalar("SELECT DATABASE()");
+    db.Exec("DROP DATABASE IF EXISTS " + name);
+    db.Exec("CREATE DATABASE " + name + " CHARACTER SET " + charset);
+    db.Exec("USE " + name);
     try {
-        db.exec(BillingSchemaSql(charset));
+        db.Exec(BillingSchemaSql(charset));
     } catch (...) {
         if (previous) {
-            db.exec("USE " + RawDb::quoteName(*previous));
+            db.Exec("USE " + RawDb::QuoteName(*previous));
         }
         throw;
     }
     if (previous) {
-        db.exec("USE " + RawDb::quoteName(*previous));
+        db.Exec("USE " + RawDb::QuoteName(*previous));
     } else {
         // No way back to "no default database" except a database that
         // always exists and that nobody writes by accident.
-        db.exec("USE information_schema");
+        db.Exec("USE information_schema");
     }
 }
 
 void DropDatabase(RawDb& db, const std::string& database) {
-    db.exec("DROP DATABASE IF EXISTS " + RawDb::quoteName(database));
+    db.Exec("DROP DATABASE IF EXISTS " + RawDb::QuoteName(database));
 }
 
 namespace {
@@ -262,7 +262,7 @@ std::uint64_t Fnv1a(const std::string& data, std::uint64_t hash = 14695981039346
 
 std::string TableChecksum(RawDb& db, const std::string& database, const std::string& table) {
     const std::vector<RawDb::Row> rows =
-        db.query("SELECT * FROM " + RawDb::quoteName(database) + "." + RawDb::quoteName(table));
+        db.Query("SELECT * FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table));
     std::vector<std::string> encoded;
     encoded.reserve(rows.size());
     for (const RawDb::Row& row : rows) {
@@ -295,8 +295,8 @@ std::string TableChecksum(RawDb& db, const std::string& database, const std::str
 
 std::map<std::string, std::string> TableChecksums(RawDb& db, const std::string& database) {
     std::map<std::string, std::string> sums;
-    const std::vector<RawDb::Row> tables = db.query(
-        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + db.quote(database) +
+    const std::vector<RawDb::Row> tables = db.Query(
+        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + db.Quote(database) +
         " AND TABLE_TYPE='BASE TABLE'");
     for (const RawDb::Row& row : tables) {
         if (row.at(0)) {

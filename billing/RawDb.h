@@ -46,37 +46,37 @@ public:
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
 
-    const Options& options() const { return options_; }
+    const Options& ConnectionOptions() const { return options_; }
 
     // Runs one statement, or several separated by ';', discarding any
     // result. Throws std::runtime_error with the server's error and the SQL.
-    void exec(const std::string& sql);
+    void Exec(const std::string& sql);
 
     // Runs one statement and returns all its rows (empty for a statement
     // without a result).
-    std::vector<Row> query(const std::string& sql);
+    std::vector<Row> Query(const std::string& sql);
 
     // The first column of the first row; nullopt for NULL or no row.
-    std::optional<std::string> scalar(const std::string& sql);
+    std::optional<std::string> Scalar(const std::string& sql);
 
-    // scalar() as a 64-bit integer; throws when NULL, absent or not a number.
-    std::int64_t scalarInt(const std::string& sql);
+    // Scalar() as a 64-bit integer; throws when NULL, absent or not a number.
+    std::int64_t ScalarInt(const std::string& sql);
 
     // The text as an escaped SQL string literal, quotes included.
-    std::string quote(const std::string& text) const;
+    std::string Quote(const std::string& text) const;
 
     // A name as a quoted identifier (backquotes, inner backquotes doubled).
-    static std::string quoteName(const std::string& name);
+    static std::string QuoteName(const std::string& name);
 
     // The server's id of this connection.
-    unsigned long threadId() const;
+    unsigned long ThreadId() const;
 
     // Rows changed by the last statement.
-    std::uint64_t affectedRows() const;
+    std::uint64_t AffectedRows() const;
 
 private:
-    [[noreturn]] void fail(const std::string& sql) const;
-    void drainResults(const std::string& sql);
+    [[noreturn]] void Fail(const std::string& sql) const;
+    void DrainResults(const std::string& sql);
 
     Options options_;
     st_mysql* mysql_ = nullptr;

@@ -16,8 +16,8 @@ class BenchDataTest : public test::DatabaseTest {
 protected:
     long long PrimaryKeys(const std::string& database)
     {
-        return db().scalarInt("SELECT COUNT(DISTINCT TABLE_NAME) FROM information_schema.STATISTICS"
-                              " WHERE TABLE_SCHEMA = " + db().quote(database) + " AND INDEX_NAME = 'PRIMARY'");
+        return db().ScalarInt("SELECT COUNT(DISTINCT TABLE_NAME) FROM information_schema.STATISTICS"
+                              " WHERE TABLE_SCHEMA = " + db().Quote(database) + " AND INDEX_NAME = 'PRIMARY'");
     }
 };
 
@@ -29,8 +29,8 @@ TEST_F(BenchDataTest, DropsEverySecondaryIndexAndKeepsKeysAndRows)
     billing::GeneratorOptions options;
     options.customers = 30;
     billing::GenerateBillingData(db(), database, options);
-    db().exec("CREATE INDEX `Mac by `` name` ON " + Name(database) + ".Mac (M_MAC)");
-    db().exec("CREATE UNIQUE INDEX Userdb_Numer ON " + Name(database) + ".Userdb (U_INDEX, U_NRKLIENTA)");
+    db().Exec("CREATE INDEX `Mac by `` name` ON " + Name(database) + ".Mac (M_MAC)");
+    db().Exec("CREATE UNIQUE INDEX Userdb_Numer ON " + Name(database) + ".Userdb (U_INDEX, U_NRKLIENTA)");
 
     const std::vector<std::string> before = SecondaryIndexes(db(), database);
     ASSERT_GE(before.size(), 3u);

@@ -24,9 +24,9 @@ protected:
         target_ = NewBillingDatabase("cp1250", "hvfloor");
     }
 
-    void OnSource(const std::string& sql) { db().exec(Replace(sql, source_)); }
-    void OnTarget(const std::string& sql) { db().exec(Replace(sql, target_)); }
-    std::vector<RawDb::Row> Target(const std::string& sql) { return db().query(Replace(sql, target_)); }
+    void OnSource(const std::string& sql) { db().Exec(Replace(sql, source_)); }
+    void OnTarget(const std::string& sql) { db().Exec(Replace(sql, target_)); }
+    std::vector<RawDb::Row> Target(const std::string& sql) { return db().Query(Replace(sql, target_)); }
 
     void RunFloor()
     {
@@ -36,14 +36,14 @@ protected:
         input.columns = ReadCopiedColumns(db(), source_);
         input.today = today_;
         input.groupName = "#FUZJA2016-03-21 10:00:00";
-        for (const std::string& sql : FloorStatements(input, [&](const std::string& text) { return db().quote(text); }))
-            db().exec(sql);
+        for (const std::string& sql : FloorStatements(input, [&](const std::string& text) { return db().Quote(text); }))
+            db().Exec(sql);
     }
 
     // "DB." stands for the database.
     static std::string Replace(std::string sql, const std::string& database)
     {
-        const std::string quoted = RawDb::quoteName(database) + ".";
+        const std::string quoted = RawDb::QuoteName(database) + ".";
         for (std::size_t at = sql.find("DB."); at != std::string::npos; at = sql.find("DB.", at + quoted.size()))
             sql.replace(at, 3, quoted);
         return sql;

@@ -107,12 +107,12 @@ TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables) {
         EXPECT_EQ(connection.single("SELECT I_VALUE FROM " + d + "INI WHERE I_IDENT='Test'"), cp1250);
         // Stored as the right characters: the table's own bytes, and the
         // same text when read over utf8mb4.
-        EXPECT_EQ(*db().scalar("SELECT HEX(U_NAZWISKO) FROM " + d + "Userdb WHERE U_INDEX=1"), storedHex);
-        EXPECT_EQ(*db().scalar("SELECT U_ADR_MIEJSCOWOSC FROM " + d + "Userdb WHERE U_INDEX=1"), kPolish);
+        EXPECT_EQ(*db().Scalar("SELECT HEX(U_NAZWISKO) FROM " + d + "Userdb WHERE U_INDEX=1"), storedHex);
+        EXPECT_EQ(*db().Scalar("SELECT U_ADR_MIEJSCOWOSC FROM " + d + "Userdb WHERE U_INDEX=1"), kPolish);
         // A search with a cp1250 literal finds the row.
         EXPECT_EQ(connection.single("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_NAZWISKO=" + connection.quote(cp1250)), "1");
         // Text written over utf8mb4 reads as the right cp1250 bytes.
-        db().exec("UPDATE " + d + "Userdb SET U_IMIE=" + db().quote("Żółć") + " WHERE U_INDEX=1");
+        db().Exec("UPDATE " + d + "Userdb SET U_IMIE=" + db().Quote("Żółć") + " WHERE U_INDEX=1");
         EXPECT_EQ(connection.single("SELECT U_IMIE FROM " + d + "Userdb WHERE U_INDEX=1"),
                   Convert("Żółć", "CP1250", "UTF-8"));
     }

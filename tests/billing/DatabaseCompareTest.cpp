@@ -21,7 +21,7 @@ std::string OnRight(const std::string& sql, const std::string& right)
 {
     std::string out = sql;
     for (std::size_t at = out.find("R."); at != std::string::npos; at = out.find("R.", at))
-        out.replace(at, 1, billing::RawDb::quoteName(right)), at += right.size() + 2;
+        out.replace(at, 1, billing::RawDb::QuoteName(right)), at += right.size() + 2;
     return out;
 }
 
@@ -79,7 +79,7 @@ TEST_F(DatabaseCompareTest, EveryKindOfDifferenceIsReported)
     for (const Mutation& mutation : mutations) {
         SCOPED_TRACE(mutation.name);
         const auto [left, right] = SamePair();
-        db().exec(OnRight(mutation.sql, right));
+        db().Exec(OnRight(mutation.sql, right));
         const CompareOutcome outcome = CompareDatabases(db(), left, right, "merge", "floor");
         EXPECT_FALSE(outcome.identical);
         EXPECT_NE(Joined(outcome).find(mutation.expected), std::string::npos) << Joined(outcome);
@@ -91,8 +91,8 @@ TEST_F(DatabaseCompareTest, MergeGroupNameIsComparedByItsStartOnly)
     const auto [left, right] = SamePair();
     for (const auto& [database, name] : {std::pair{left, "#FUZJA2024-01-02 10:00:00"},
                                          std::pair{right, "#FUZJA2024-01-02 10:00:07"}})
-        db().exec("INSERT INTO " + billing::RawDb::quoteName(database) + ".Grupy (GR_INDEX, GR_NAZWA) VALUES (500, "
-                  + db().quote(name) + ")");
+        db().Exec("INSERT INTO " + billing::RawDb::QuoteName(database) + ".Grupy (GR_INDEX, GR_NAZWA) VALUES (500, "
+                  + db().Quote(name) + ")");
     const MaskedValue mask{"Grupy", "GR_NAZWA", "GR_INDEX", "500", "#FUZJA"};
     const CompareOutcome masked = CompareDatabases(db(), left, right, "merge", "floor", {mask});
     EXPECT_TRUE(masked.identical) << Joined(masked);
@@ -104,7 +104,7 @@ TEST_F(DatabaseCompareTest, MergeGroupNameIsComparedByItsStartOnly)
     EXPECT_FALSE(CompareDatabases(db(), left, right, "merge", "floor", {otherRow}).identical);
 
     // A merge group whose name lacks the prefix is a difference.
-    db().exec("UPDATE " + billing::RawDb::quoteName(right) + ".Grupy SET GR_NAZWA = 'FUZJA' WHERE GR_INDEX = 500");
+    db().Exec("UPDATE " + billing::RawDb::QuoteName(right) + ".Grupy SET GR_NAZWA = 'FUZJA' WHERE GR_INDEX = 500");
     const CompareOutcome unprefixed = CompareDatabases(db(), left, right, "merge", "floor", {mask});
     EXPECT_FALSE(unprefixed.identical);
     EXPECT_NE(Joined(unprefixed).find("*GR_NAZWA='FUZJA'"), std::string::npos) << Joined(unprefixed);

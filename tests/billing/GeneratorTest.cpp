@@ -67,7 +67,7 @@ TEST_F(GeneratorTest, IsDeterministic) {
     EXPECT_NE(sums.at("Mac"), sumsOther.at("Mac"));
 
     // Any change of a row changes the table's checksum.
-    db().exec("UPDATE " + Name(second) + ".Mac SET M_MAC='02:00:00:00:00:01' ORDER BY M_INDEX DESC LIMIT 1");
+    db().Exec("UPDATE " + Name(second) + ".Mac SET M_MAC='02:00:00:00:00:01' ORDER BY M_INDEX DESC LIMIT 1");
     EXPECT_NE(TableChecksums(db(), second).at("Mac"), sums.at("Mac"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
     const std::string database = NewBillingDatabase("latin2", "gen_cases");
     const auto options = SmallOptions(3);
     const auto summary = GenerateBillingData(db(), database, options);
-    const auto rows = db().query(
+    const auto rows = db().Query(
         "SELECT U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE*100, U_SALDO*100, "
         "CONCAT_WS('|', U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_MIEJSCOWOSC) FROM " +
         Name(database) + ".Userdb ORDER BY U_INDEX");
@@ -119,29 +119,29 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
     // Devices, positions and notes belong to generated customers, 0..several each.
     for (const auto& [table, owner] : std::vector<std::pair<std::string, std::string>>{
              {"Mac", "M_INDEXUSER"}, {"UserFvPozycje", "UFV_INDEXUSER"}, {"UserUwagi", "UU_INDEXUSER"}}) {
-        EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + table + " WHERE " + owner +
+        EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + table + " WHERE " + owner +
                                  " NOT IN (SELECT U_INDEX FROM " + d + "Userdb)"),
                   0)
             << table;
-        EXPECT_GT(db().scalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT " + owner +
+        EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT " + owner +
                                  " FROM " + d + table + ")"),
                   0)
             << "some customer has no rows in " << table;
-        EXPECT_GE(db().scalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + table + " GROUP BY " + owner +
+        EXPECT_GE(db().ScalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + table + " GROUP BY " + owner +
                                  ") x"),
                   2)
             << table;
     }
     // Contracts: 0..3 per customer, every customer's dates distinct.
-    EXPECT_EQ(db().scalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + "Umowy GROUP BY UM_INDEXUSER) x"), 3);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM (SELECT UM_INDEXUSER FROM " + d +
+    EXPECT_EQ(db().ScalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + "Umowy GROUP BY UM_INDEXUSER) x"), 3);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM (SELECT UM_INDEXUSER FROM " + d +
                              "Umowy GROUP BY UM_INDEXUSER HAVING COUNT(*) <> COUNT(DISTINCT UM_DATAZAWARCIA)) x"),
               0);
-    EXPECT_GT(db().scalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT UM_INDEXUSER FROM " +
+    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT UM_INDEXUSER FROM " +
                              d + "Umowy)"),
               0);
     // Some customer's latest contract is not its highest key.
-    EXPECT_GT(db().scalarInt("SELECT COUNT(*) FROM " + d + "Umowy u WHERE u.UM_DATAZAWARCIA = (SELECT "
+    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Umowy u WHERE u.UM_DATAZAWARCIA = (SELECT "
                              "MAX(UM_DATAZAWARCIA) FROM " + d + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER) AND "
                              "u.UM_INDEX < (SELECT MAX(UM_INDEX) FROM " + d + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER)"),
               0);
@@ -150,26 +150,26 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
     // the latest request and payment are unique and the numbering baselines
     // (highest key minus the latest number) are not trivial.
     EXPECT_EQ(summary.paymentRequests, 60);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "Pz p WHERE PZ_KWOTADOZAPLATY <> (SELECT SUM(PZP_WARTOSCBRUTTO) "
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Pz p WHERE PZ_KWOTADOZAPLATY <> (SELECT SUM(PZP_WARTOSCBRUTTO) "
                              "FROM " + d + "PzPozycje WHERE PZP_INDEXPZ=p.PZ_INDEX)"),
               0);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "Pz WHERE PZ_DATAWYSTAWIENIA=(SELECT MAX(PZ_DATAWYSTAWIENIA) FROM " +
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Pz WHERE PZ_DATAWYSTAWIENIA=(SELECT MAX(PZ_DATAWYSTAWIENIA) FROM " +
                              d + "Pz)"),
               1);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "Oplaty WHERE O_DATADODANIA=(SELECT MAX(O_DATADODANIA) FROM " +
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Oplaty WHERE O_DATADODANIA=(SELECT MAX(O_DATADODANIA) FROM " +
                              d + "Oplaty)"),
               1);
     const auto pzBaseline =
-        db().scalarInt("select coalesce(max(PZ_INDEX), 0) from " + d + "Pz") -
-        db().scalarInt("select coalesce(PZ_NUMER, 0) from " + d + "Pz order by PZ_DATAWYSTAWIENIA DESC limit 1");
+        db().ScalarInt("select coalesce(max(PZ_INDEX), 0) from " + d + "Pz") -
+        db().ScalarInt("select coalesce(PZ_NUMER, 0) from " + d + "Pz order by PZ_DATAWYSTAWIENIA DESC limit 1");
     const auto paymentBaseline =
-        db().scalarInt("select coalesce(max(O_INDEX), 0) from " + d + "Oplaty") -
-        db().scalarInt("select coalesce(O_NUMER, 0) from " + d + "Oplaty order by O_DATADODANIA DESC limit 1");
+        db().ScalarInt("select coalesce(max(O_INDEX), 0) from " + d + "Oplaty") -
+        db().ScalarInt("select coalesce(O_NUMER, 0) from " + d + "Oplaty order by O_DATADODANIA DESC limit 1");
     EXPECT_GT(pzBaseline, 300);
     EXPECT_GT(paymentBaseline, 900);
     // Monthly numbering: the number text carries month and year.
-    EXPECT_EQ(*db().scalar("SELECT PZ_NUMERTXT FROM " + d + "Pz ORDER BY PZ_INDEX LIMIT 1"), "1/1/2022");
-    EXPECT_EQ(*db().scalar("SELECT I_VALUE FROM " + d +
+    EXPECT_EQ(*db().Scalar("SELECT PZ_NUMERTXT FROM " + d + "Pz ORDER BY PZ_INDEX LIMIT 1"), "1/1/2022");
+    EXPECT_EQ(*db().Scalar("SELECT I_VALUE FROM " + d +
                            "INI WHERE I_OPERATOR=0 AND I_IDENT LIKE 'NumeracjaMiesieczna'"),
               "1");
 }
@@ -184,10 +184,10 @@ TEST_F(GeneratorTest, LeavesOutWhatIsNotAskedFor) {
     options.iniDecoys = false;
     GenerateBillingData(db(), database, options);
     const std::string d = Name(database) + ".";
-    EXPECT_EQ(db().scalarInt("SELECT MAX(U_INDEX) FROM " + d + "Userdb"), 10);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "Pz"), 0);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "Oplaty"), 0);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + d + "INI"), 0);
+    EXPECT_EQ(db().ScalarInt("SELECT MAX(U_INDEX) FROM " + d + "Userdb"), 10);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Pz"), 0);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Oplaty"), 0);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "INI"), 0);
 }
 
 TEST_F(GeneratorTest, TenThousandCustomersInSeconds) {
@@ -198,7 +198,7 @@ TEST_F(GeneratorTest, TenThousandCustomersInSeconds) {
     const auto summary = GenerateBillingData(db(), database, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(summary.customers, 10000);
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + Name(database) + ".Userdb"), 10000);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + Name(database) + ".Userdb"), 10000);
     EXPECT_LT(seconds, 30.0);
     RecordProperty("seconds", std::to_string(seconds));
     std::printf("10,000 customers generated in %.2f s\n", seconds);

@@ -20,9 +20,9 @@ protected:
     // column -> COLUMN_TYPE of one table.
     std::map<std::string, std::string> Columns(const std::string& database, const std::string& table) {
         std::map<std::string, std::string> columns;
-        for (const auto& row : db().query("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
-                                          "WHERE TABLE_SCHEMA=" + db().quote(database) +
-                                          " AND TABLE_NAME=" + db().quote(table))) {
+        for (const auto& row : db().Query("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                                          "WHERE TABLE_SCHEMA=" + db().Quote(database) +
+                                          " AND TABLE_NAME=" + db().Quote(table))) {
             columns[*row[0]] = *row[1];
         }
         return columns;
@@ -59,10 +59,10 @@ TEST_F(SchemaTest, LoadsSideBySideInUtf8mb4AndLatin2) {
              {unicode, "utf8mb4"}, {latin2, "latin2"}}) {
         SCOPED_TRACE(database);
         std::set<std::string> tables;
-        for (const auto& row : db().query(
+        for (const auto& row : db().Query(
                  "SELECT T.TABLE_NAME, T.ENGINE, C.CHARACTER_SET_NAME FROM information_schema.TABLES T "
                  "JOIN information_schema.COLLATION_CHARACTER_SET_APPLICABILITY C "
-                 "ON C.COLLATION_NAME=T.TABLE_COLLATION WHERE T.TABLE_SCHEMA=" + db().quote(database))) {
+                 "ON C.COLLATION_NAME=T.TABLE_COLLATION WHERE T.TABLE_SCHEMA=" + db().Quote(database))) {
             tables.insert(*row[0]);
             EXPECT_EQ(*row[1], "InnoDB") << *row[0];
             EXPECT_EQ(*row[2], charset) << *row[0];
@@ -81,14 +81,14 @@ TEST_F(SchemaTest, LoadsSideBySideInUtf8mb4AndLatin2) {
         EXPECT_EQ(Columns(database, "Umowy").at("UM_NUMER"), "int(11)");
         EXPECT_EQ(Columns(database, "Umowy").at("UM_DATAZAWARCIA"), "date");
         EXPECT_EQ(Columns(database, "INI").at("I_VALUE").substr(0, 7), "varchar");
-        EXPECT_EQ(*db().scalar("SELECT CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
-                               db().quote(database) + " AND TABLE_NAME='Userdb' AND COLUMN_NAME='U_NAZWISKO'"),
+        EXPECT_EQ(*db().Scalar("SELECT CHARACTER_SET_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
+                               db().Quote(database) + " AND TABLE_NAME='Userdb' AND COLUMN_NAME='U_NAZWISKO'"),
                   charset);
         for (const auto& [table, key] : std::vector<std::pair<std::string, std::string>>{
                  {"Pz", "PZ_INDEX"}, {"Oplaty", "O_INDEX"}, {"Grupy", "GR_INDEX"}}) {
-            EXPECT_EQ(*db().scalar("SELECT EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
-                                   db().quote(database) + " AND TABLE_NAME=" + db().quote(table) +
-                                   " AND COLUMN_NAME=" + db().quote(key)),
+            EXPECT_EQ(*db().Scalar("SELECT EXTRA FROM information_schema.COLUMNS WHERE TABLE_SCHEMA=" +
+                                   db().Quote(database) + " AND TABLE_NAME=" + db().Quote(table) +
+                                   " AND COLUMN_NAME=" + db().Quote(key)),
                       "auto_increment")
                 << table;
         }
@@ -103,45 +103,45 @@ TEST_F(SchemaTest, AllowsTheMergeStatements) {
     const std::string target = NewBillingDatabase("latin2", "schema_m");
     const std::string t = Name(target);
     RawDb& d = db();
-    d.exec("USE " + t);
-    d.exec("INSERT INTO Userdb (U_INDEX, U_NRKLIENTA, U_NAZWISKO, U_EMAIL) VALUES (1, 7, 'Łęcki', 'a@b.pl')");
-    d.exec("INSERT INTO Umowy (UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_NUMER, UM_NUMERTXT) "
+    d.Exec("USE " + t);
+    d.Exec("INSERT INTO Userdb (U_INDEX, U_NRKLIENTA, U_NAZWISKO, U_EMAIL) VALUES (1, 7, 'Łęcki', 'a@b.pl')");
+    d.Exec("INSERT INTO Umowy (UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_NUMER, UM_NUMERTXT) "
            "VALUES (5, 1, '2020-02-03', 147483648, 'UM/1')");
-    d.exec("CREATE TEMPORARY TABLE IF NOT EXISTS UserdbZrodlo select * from Userdb");
-    d.exec("update UserdbZrodlo set U_NRKLIENTA=U_NRKLIENTA + 10, U_INDEX=U_INDEX + 1, U_GRUPA10=3 "
+    d.Exec("CREATE TEMPORARY TABLE IF NOT EXISTS UserdbZrodlo select * from Userdb");
+    d.Exec("update UserdbZrodlo set U_NRKLIENTA=U_NRKLIENTA + 10, U_INDEX=U_INDEX + 1, U_GRUPA10=3 "
            "order by U_NRKLIENTA");
-    d.exec("insert into " + t + ".Userdb select * from UserdbZrodlo");
-    EXPECT_EQ(*d.scalar("SELECT U_EMAIL FROM Userdb WHERE U_INDEX=2"), "a@b.pl");
+    d.Exec("insert into " + t + ".Userdb select * from UserdbZrodlo");
+    EXPECT_EQ(*d.Scalar("SELECT U_EMAIL FROM Userdb WHERE U_INDEX=2"), "a@b.pl");
 
-    d.exec("insert into " + t + ".Grupy (GR_NAZWA, GR_OPERATORID) values ('#FUZJA2024-01-01 10:00:00', 0)");
-    EXPECT_EQ(d.scalarInt("SELECT last_insert_ID()"), 1);
-    d.exec("insert " + t + ".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+    d.Exec("insert into " + t + ".Grupy (GR_NAZWA, GR_OPERATORID) values ('#FUZJA2024-01-01 10:00:00', 0)");
+    EXPECT_EQ(d.ScalarInt("SELECT last_insert_ID()"), 1);
+    d.Exec("insert " + t + ".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
            "PZ_FORMAPLATNOSCI,PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA) "
            "values ( 2, '2024-01-01', 'Bilans otwarcia z połączenia baz', '2024-01-22', 0, 'przelew', 0, 120.5, 0, "
            "120.5)");
-    const auto pz = d.scalarInt("SELECT last_insert_ID()");
-    d.exec("insert " + t + ".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+    const auto pz = d.ScalarInt("SELECT last_insert_ID()");
+    d.Exec("insert " + t + ".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
            "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ( " + std::to_string(pz) +
            ", 'Bilans otwarcia z połączenia baz', 1, 'szt.', 'BO', 120.5, 120.5)");
-    d.exec("insert " + t + ".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
+    d.Exec("insert " + t + ".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
            "O_KWOTA, O_DATADODANIA) values ( 2, '2024-01-01', 'Bilans otwarcia z połączenia baz', 0, 'przelew', "
            "25, '2024-01-01')");
-    d.exec("update " + t + ".Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER=O_INDEX-0, "
+    d.Exec("update " + t + ".Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER=O_INDEX-0, "
            "O_NUMERTXT = concat(O_NUMER, '/1/2024') where O_INDEXUSER>1");
-    EXPECT_EQ(*d.scalar("SELECT O_NUMERTXT FROM Oplaty"), "1/1/2024");
-    EXPECT_EQ(*d.scalar("SELECT PZ_KWOTADOZAPLATY FROM Pz"), "120.50");
+    EXPECT_EQ(*d.Scalar("SELECT O_NUMERTXT FROM Oplaty"), "1/1/2024");
+    EXPECT_EQ(*d.Scalar("SELECT PZ_KWOTADOZAPLATY FROM Pz"), "120.50");
 
-    d.exec("CREATE TEMPORARY TABLE IF NOT EXISTS UmowyZrodlo select * from Umowy where UM_INDEXUSER=1 "
+    d.Exec("CREATE TEMPORARY TABLE IF NOT EXISTS UmowyZrodlo select * from Umowy where UM_INDEXUSER=1 "
            "order by UM_DATAZAWARCIA desc limit 1");
-    d.exec("update UmowyZrodlo set UM_INDEX=-1, UM_NUMERTXT=concat(UM_NUMERTXT, ' (HARVOLN)') "
+    d.Exec("update UmowyZrodlo set UM_INDEX=-1, UM_NUMERTXT=concat(UM_NUMERTXT, ' (HARVOLN)') "
            "where UM_INDEXUSER=1");
-    EXPECT_THROW(d.exec("update UmowyZrodlo set UM_NUMER=UM_NUMER + 2000000000"), std::runtime_error);
-    d.exec("update UmowyZrodlo set UM_NUMER=UM_NUMER - 147483648 + 2000000000");
-    d.exec("insert into " + t + ".Umowy select * from UmowyZrodlo");
-    EXPECT_EQ(*d.scalar("SELECT UM_NUMERTXT FROM Umowy WHERE UM_INDEX=-1"), "UM/1 (HARVOLN)");
+    EXPECT_THROW(d.Exec("update UmowyZrodlo set UM_NUMER=UM_NUMER + 2000000000"), std::runtime_error);
+    d.Exec("update UmowyZrodlo set UM_NUMER=UM_NUMER - 147483648 + 2000000000");
+    d.Exec("insert into " + t + ".Umowy select * from UmowyZrodlo");
+    EXPECT_EQ(*d.Scalar("SELECT UM_NUMERTXT FROM Umowy WHERE UM_INDEX=-1"), "UM/1 (HARVOLN)");
 
-    d.exec("INSERT INTO INI (I_IDENT, I_OPERATOR, I_VALUE) VALUES ('NumeracjaMiesieczna', 0, 'abc')");
-    EXPECT_EQ(*d.scalar("select I_VALUE from " + t +
+    d.Exec("INSERT INTO INI (I_IDENT, I_OPERATOR, I_VALUE) VALUES ('NumeracjaMiesieczna', 0, 'abc')");
+    EXPECT_EQ(*d.Scalar("select I_VALUE from " + t +
                         ".INI where I_OPERATOR=0 and I_IDENT like 'NumeracjaMiesieczna'"),
               "abc");
 }

@@ -37,14 +37,14 @@ unsigned ClosedPort() {
 class ServerTest : public harvoln::test::DatabaseTest {};
 
 TEST_F(ServerTest, AnswersOverTcpWithThePrivateUser) {
-    EXPECT_EQ(*db().scalar("SELECT 1"), "1");
-    EXPECT_GT(db().threadId(), 0u);
-    EXPECT_EQ(*db().scalar("SELECT @@character_set_client"), "utf8mb4");
-    const std::string user = *db().scalar("SELECT CURRENT_USER()");
+    EXPECT_EQ(*db().Scalar("SELECT 1"), "1");
+    EXPECT_GT(db().ThreadId(), 0u);
+    EXPECT_EQ(*db().Scalar("SELECT @@character_set_client"), "utf8mb4");
+    const std::string user = *db().Scalar("SELECT CURRENT_USER()");
     EXPECT_EQ(user, options().user + "@127.0.0.1");
-    EXPECT_EQ(*db().scalar("SELECT @@port"), std::to_string(options().port));
+    EXPECT_EQ(*db().Scalar("SELECT @@port"), std::to_string(options().port));
     // Not the machine's own server: the private one uses its own data folder.
-    EXPECT_NE(*db().scalar("SELECT @@datadir"), "/var/lib/mysql/");
+    EXPECT_NE(*db().Scalar("SELECT @@datadir"), "/var/lib/mysql/");
 }
 
 TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage) {

@@ -93,14 +93,14 @@ TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("25 customers"), std::string::npos) << result.output;
     EXPECT_EQ(harvoln::billing::TableChecksums(db(), database), harvoln::billing::TableChecksums(db(), expected));
-    EXPECT_EQ(*db().scalar("SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA=" +
-                           db().quote(database) + " AND TABLE_NAME='Userdb'"),
+    EXPECT_EQ(*db().Scalar("SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA=" +
+                           db().Quote(database) + " AND TABLE_NAME='Userdb'"),
               "latin2_general_ci");
 
     const Result dropped = RunTool({"--password-env", "HARVOLN_TOOL_TEST_PASSWORD", "--database", database, "--drop"});
     EXPECT_EQ(dropped.exitCode, 0) << dropped.output;
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=" +
-                             db().quote(database)),
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=" +
+                             db().Quote(database)),
               0);
 }
 

@@ -64,10 +64,10 @@ protected:
     void SetUp() override {
         test::ConnectedTest::SetUp();
         if (!HasFatalFailure())
-            db().exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
+            db().Exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
     }
 
-    std::int64_t Rows() { return db().scalarInt("SELECT COUNT(*) FROM " + Table("t")); }
+    std::int64_t Rows() { return db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")); }
 };
 
 TEST_F(ConnectionTest, OpensClosesAndReopens) {
@@ -208,7 +208,7 @@ TEST_F(ConnectionTest, KilledConnectionIsNotReopenedBehindOurBack) {
     auto& connection = connection_;
     connection->StartTransaction();
     connection->Execute("INSERT INTO t VALUES (1)", false);
-    db().exec("KILL " + std::to_string(connection->ThreadId()));
+    db().Exec("KILL " + std::to_string(connection->ThreadId()));
     EXPECT_THROW(connection->Execute("INSERT INTO t VALUES (2)", false), EDatabaseError);
     EXPECT_THROW(connection->Execute("INSERT INTO t VALUES (3)", false), EDatabaseError);
     EXPECT_THROW(connection->Rollback(), EDatabaseError);

@@ -16,7 +16,7 @@ class LoginTest : public test::ConnectedTest {
 protected:
     void TearDown() override {
         for (const std::string& user : users_)
-            db().exec("DROP USER IF EXISTS " + db().quote(user) + "@'%'");
+            db().Exec("DROP USER IF EXISTS " + db().Quote(user) + "@'%'");
         test::ConnectedTest::TearDown();
     }
 
@@ -27,9 +27,9 @@ protected:
         users_.push_back(user);
         auto client = test::Connect(charset);
         const QByteArray bytes = charset == "cp1250" ? ToCp1250(password) : password.toUtf8();
-        client->exec("CREATE USER " + client->quote(user) + "@'%' IDENTIFIED BY "
-                     + client->quote(bytes.toStdString()));
-        client->exec("GRANT ALL ON " + Name(database_) + ".* TO " + client->quote(user) + "@'%'");
+        client->Exec("CREATE USER " + client->Quote(user) + "@'%' IDENTIFIED BY "
+                     + client->Quote(bytes.toStdString()));
+        client->Exec("GRANT ALL ON " + Name(database_) + ".* TO " + client->Quote(user) + "@'%'");
         return user;
     }
 

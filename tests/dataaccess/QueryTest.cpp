@@ -20,7 +20,7 @@ protected:
 };
 
 TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun) {
-    db().exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t")
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t")
               + " VALUES (1),(2),(3)");
     auto rows = Run(QStringLiteral("SELECT id FROM t ORDER BY id"));
     EXPECT_EQ(rows->RecordCount(), 3);
@@ -30,7 +30,7 @@ TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun) {
         Run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(read.back() + 10), false);
     }
     EXPECT_EQ(read, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + Table("t")), 6);
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")), 6);
     EXPECT_EQ(rows->FieldByName(QStringLiteral("ID")).FieldName(), QStringLiteral("id"));
     EXPECT_THROW(rows->FieldByName(QStringLiteral("brak")), Exception);
 }
@@ -45,10 +45,10 @@ TEST_F(QueryTest, StatementWithoutRowsOpensEmpty) {
 
 // Each column type: its data type, text, integer reading (nullopt: fails).
 TEST_F(QueryTest, FieldsReadByColumnType) {
-    db().exec("CREATE TABLE " + Table("v")
+    db().Exec("CREATE TABLE " + Table("v")
               + " (i INT, u INT UNSIGNED, b BIGINT, d DECIMAL(10,3), f DOUBLE, s VARCHAR(10), c CHAR(3),"
                 " dt DATE, ts DATETIME, bl BLOB, tx TEXT) CHARACTER SET utf8mb4");
-    db().exec("INSERT INTO " + Table("v")
+    db().Exec("INSERT INTO " + Table("v")
               + " VALUES (-7, 4294967295, 9000000000, 12.000, 4, '12', '', '2024-02-29',"
                 " '2024-02-29 13:45:01', 'ab', 'zł'),"
                 " (NULL, NULL, NULL, 12.5, 2.5, ' x', NULL, NULL, NULL, NULL, NULL)");
@@ -107,8 +107,8 @@ TEST_F(QueryTest, TextsRoundTripThroughCp1250IntoUtf8AndLatin2) {
     };
     for (const char* charset : {"utf8mb4", "latin2"}) {
         SCOPED_TRACE(charset);
-        db().exec("DROP TABLE IF EXISTS " + Table("t"));
-        db().exec("CREATE TABLE " + Table("t") + " (n INT, s VARCHAR(100)) CHARACTER SET " + charset);
+        db().Exec("DROP TABLE IF EXISTS " + Table("t"));
+        db().Exec("CREATE TABLE " + Table("t") + " (n INT, s VARCHAR(100)) CHARACTER SET " + charset);
         int n = 0;
         for (const QString& text : texts) {
             Query insert(nullptr, connection_.get());
@@ -117,13 +117,13 @@ TEST_F(QueryTest, TextsRoundTripThroughCp1250IntoUtf8AndLatin2) {
             insert.Params(1).SetAsString(text);
             insert.ExecSQL();
         }
-        ASSERT_EQ(db().scalarInt("SELECT COUNT(*) FROM " + Table("t")), n);
+        ASSERT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")), n);
         n = 0;
         for (const QString& text : texts) {
             SCOPED_TRACE(text.toStdString());
             ++n;
             // As the server stored it, read over a utf8mb4 connection.
-            EXPECT_EQ(db().scalar("SELECT s FROM " + Table("t") + " WHERE n = " + std::to_string(n)),
+            EXPECT_EQ(db().Scalar("SELECT s FROM " + Table("t") + " WHERE n = " + std::to_string(n)),
                       text.toStdString());
             Query select(nullptr, connection_.get());
             select.AddSQL(QStringLiteral("SELECT n FROM t WHERE s = :s"));

@@ -36,7 +36,7 @@ struct Pair {
 // `database`.table
 std::string In(const std::string& database, const std::string& table)
 {
-    return RawDb::quoteName(database) + "." + table;
+    return RawDb::QuoteName(database) + "." + table;
 }
 
 struct DiffCase {
@@ -92,14 +92,14 @@ GeneratorOptions With(GeneratorOptions o, const std::function<void(GeneratorOpti
 void NullBalances(RawDb& db, const Pair& pair)
 {
     for (const std::string& database : pair.Databases())
-        db.exec("alter table " + In(database, "Userdb")
+        db.Exec("alter table " + In(database, "Userdb")
                 + " modify U_SALDO decimal(12,2) null, modify U_SALDOZALEGLE decimal(12,2) null");
     // NULL on one side or on both, across the balance cases.
     const std::string users = In(pair.source, "Userdb");
-    db.exec("update " + users + " set U_SALDO = NULL where U_INDEX % 3 = 0");
-    db.exec("update " + users + " set U_SALDOZALEGLE = NULL where U_INDEX % 4 = 0");
+    db.Exec("update " + users + " set U_SALDO = NULL where U_INDEX % 3 = 0");
+    db.Exec("update " + users + " set U_SALDOZALEGLE = NULL where U_INDEX % 4 = 0");
     if (!pair.OneDatabase())
-        db.exec("update " + In(pair.target, "Userdb")
+        db.Exec("update " + In(pair.target, "Userdb")
                 + " set U_SALDO = NULL, U_SALDOZALEGLE = NULL where U_INDEX % 5 = 0");
 }
 
@@ -115,12 +115,12 @@ void ContractTies(RawDb& db, const Pair& pair)
                + contracts + " group by UM_INDEXUSER having count(*) >= 2 order by UM_INDEXUSER limit 3 offset "
                + std::to_string(offset) + ") t";
     };
-    db.exec("update " + contracts + " u join " + customers(0)
+    db.Exec("update " + contracts + " u join " + customers(0)
             + " using (UM_INDEXUSER) set u.UM_DATAZAWARCIA = '2019-05-06'");
-    db.exec("update " + contracts + " u join " + customers(3) + " using (UM_INDEXUSER) set u.UM_DATAZAWARCIA = NULL");
-    db.exec("update " + contracts + " u join " + customers(6)
+    db.Exec("update " + contracts + " u join " + customers(3) + " using (UM_INDEXUSER) set u.UM_DATAZAWARCIA = NULL");
+    db.Exec("update " + contracts + " u join " + customers(6)
             + " on u.UM_INDEX = t.FIRSTKEY set u.UM_DATAZAWARCIA = t.LATEST");
-    db.exec("update " + contracts + " u join " + customers(9)
+    db.Exec("update " + contracts + " u join " + customers(9)
             + " on u.UM_INDEX = t.LASTKEY set u.UM_DATAZAWARCIA = NULL");
 }
 
@@ -129,23 +129,23 @@ void ContractTies(RawDb& db, const Pair& pair)
 void ExtraColumns(RawDb& db, const Pair& pair)
 {
     for (const std::string& database : pair.Databases()) {
-        db.exec("alter table " + In(database, "Userdb")
+        db.Exec("alter table " + In(database, "Userdb")
                 + " add column U_PIERWSZA varchar(20) null first, add column U_RABAT int not null default 7 after "
                   "U_SALDO");
-        db.exec("alter table " + In(database, "Mac") + " add column M_ZAKUP date null after M_INDEX");
-        db.exec("alter table " + In(database, "UserFvPozycje")
+        db.Exec("alter table " + In(database, "Mac") + " add column M_ZAKUP date null after M_INDEX");
+        db.Exec("alter table " + In(database, "UserFvPozycje")
                 + " add column UFV_UPUST decimal(8,3) null first, add column UFV_KONIEC varchar(10) not null default "
                   "'brak'");
-        db.exec("alter table " + In(database, "UserUwagi") + " add column `UU autor ``x``` varchar(30) null after "
+        db.Exec("alter table " + In(database, "UserUwagi") + " add column `UU autor ``x``` varchar(30) null after "
                                                               "UU_INDEXUSER");
-        db.exec("alter table " + In(database, "Umowy")
+        db.Exec("alter table " + In(database, "Umowy")
                 + " add column UM_ŹRÓDŁO varchar(30) null first, add column UM_ANEKS int null after UM_NUMER");
-        db.exec("update " + In(database, "Userdb") + " set U_PIERWSZA = concat('p', U_INDEX), U_RABAT = U_INDEX % 13");
-        db.exec("update " + In(database, "Mac")
+        db.Exec("update " + In(database, "Userdb") + " set U_PIERWSZA = concat('p', U_INDEX), U_RABAT = U_INDEX % 13");
+        db.Exec("update " + In(database, "Mac")
                 + " set M_ZAKUP = date_add('2015-01-01', interval M_INDEX day) where M_INDEX % 2 = 0");
-        db.exec("update " + In(database, "UserFvPozycje") + " set UFV_UPUST = UFV_INDEX / 8, UFV_KONIEC = 'k'");
-        db.exec("update " + In(database, "UserUwagi") + " set `UU autor ``x``` = concat('Łucja ', UU_INDEX)");
-        db.exec("update " + In(database, "Umowy") + " set UM_ŹRÓDŁO = concat('źródło ', UM_INDEX), UM_ANEKS = UM_NUMER");
+        db.Exec("update " + In(database, "UserFvPozycje") + " set UFV_UPUST = UFV_INDEX / 8, UFV_KONIEC = 'k'");
+        db.Exec("update " + In(database, "UserUwagi") + " set `UU autor ``x``` = concat('Łucja ', UU_INDEX)");
+        db.Exec("update " + In(database, "Umowy") + " set UM_ŹRÓDŁO = concat('źródło ', UM_INDEX), UM_ANEKS = UM_NUMER");
     }
 }
 
@@ -154,35 +154,35 @@ void ExtraColumns(RawDb& db, const Pair& pair)
 void NamesBeyondCp1250(RawDb& db, const Pair& pair)
 {
     const std::string source = In(pair.source, "Userdb");
-    db.exec("update " + source + " set U_IMIE = 'Жанна', U_NAZWISKO = concat('Жук-', U_NAZWISKO) where U_INDEX % 3 = 0");
-    db.exec("update " + source + " set U_ADR_ULICA = concat(U_ADR_ULICA, ' € ж 😀') where U_INDEX % 4 = 1");
-    db.exec("update " + source + " set U_ADR_MIEJSCOWOSC = 'Київ', U_ADR_NRLOKALU = 'ж7' where U_INDEX % 5 = 2");
-    db.exec("update " + In(pair.target, "Userdb") + " set U_NAZWISKO = concat(U_NAZWISKO, ' ж') where U_INDEX % 2 = 0");
+    db.Exec("update " + source + " set U_IMIE = 'Жанна', U_NAZWISKO = concat('Жук-', U_NAZWISKO) where U_INDEX % 3 = 0");
+    db.Exec("update " + source + " set U_ADR_ULICA = concat(U_ADR_ULICA, ' € ж 😀') where U_INDEX % 4 = 1");
+    db.Exec("update " + source + " set U_ADR_MIEJSCOWOSC = 'Київ', U_ADR_NRLOKALU = 'ж7' where U_INDEX % 5 = 2");
+    db.Exec("update " + In(pair.target, "Userdb") + " set U_NAZWISKO = concat(U_NAZWISKO, ' ж') where U_INDEX % 2 = 0");
 }
 
 // The target's last documents deleted: its counters run ahead of its keys.
 void CountersAheadOfKeys(RawDb& db, const Pair& pair)
 {
-    db.exec("delete from " + In(pair.target, "Pz") + " order by PZ_INDEX desc limit 3");
-    db.exec("delete from " + In(pair.target, "PzPozycje") + " where PZP_INDEXPZ not in (select PZ_INDEX from "
+    db.Exec("delete from " + In(pair.target, "Pz") + " order by PZ_INDEX desc limit 3");
+    db.Exec("delete from " + In(pair.target, "PzPozycje") + " where PZP_INDEXPZ not in (select PZ_INDEX from "
             + In(pair.target, "Pz") + ")");
-    db.exec("delete from " + In(pair.target, "Oplaty") + " order by O_INDEX desc limit 4");
+    db.Exec("delete from " + In(pair.target, "Oplaty") + " order by O_INDEX desc limit 4");
 }
 
 // The target's three oldest documents of each kind carry the latest date:
 // the latest document is the highest key among them, not the highest key.
 void LatestDocumentsTied(RawDb& db, const Pair& pair)
 {
-    db.exec("update " + In(pair.target, "Pz") + " set PZ_DATAWYSTAWIENIA = '2031-03-03' order by PZ_INDEX limit 3");
-    db.exec("update " + In(pair.target, "Oplaty") + " set O_DATADODANIA = '2031-03-03' order by O_INDEX limit 3");
+    db.Exec("update " + In(pair.target, "Pz") + " set PZ_DATAWYSTAWIENIA = '2031-03-03' order by PZ_INDEX limit 3");
+    db.Exec("update " + In(pair.target, "Oplaty") + " set O_DATADODANIA = '2031-03-03' order by O_INDEX limit 3");
 }
 
 // A column the connection's code page cannot name, in a table copied whole.
 void ColumnNamedBeyondCp1250(RawDb& db, const Pair& pair)
 {
     for (const std::string& database : pair.Databases()) {
-        db.exec("alter table " + In(database, "Mac") + " add column `Примечание` varchar(30) null after M_INDEX");
-        db.exec("update " + In(database, "Mac") + " set `Примечание` = concat('ж', M_INDEX)");
+        db.Exec("alter table " + In(database, "Mac") + " add column `Примечание` varchar(30) null after M_INDEX");
+        db.Exec("update " + In(database, "Mac") + " set `Примечание` = concat('ж', M_INDEX)");
     }
 }
 
@@ -190,13 +190,13 @@ void ColumnNamedBeyondCp1250(RawDb& db, const Pair& pair)
 void ColumnsStampedOnUpdate(RawDb& db, const Pair& pair)
 {
     for (const std::string& database : pair.Databases()) {
-        db.exec("alter table " + In(database, "Userdb")
+        db.Exec("alter table " + In(database, "Userdb")
                 + " add column U_ZMIANA timestamp not null default '2001-01-01 00:00:00' on update current_timestamp");
-        db.exec("alter table " + In(database, "Umowy")
+        db.Exec("alter table " + In(database, "Umowy")
                 + " add column UM_ZMIANA timestamp not null default '2001-01-01 00:00:00' on update current_timestamp "
                   "after UM_INDEXUSER");
-        db.exec("update " + In(database, "Userdb") + " set U_ZMIANA = '2020-02-02 10:00:00' where U_INDEX % 2 = 0");
-        db.exec("update " + In(database, "Umowy") + " set UM_ZMIANA = '2021-03-03 11:00:00' where UM_INDEX % 2 = 0");
+        db.Exec("update " + In(database, "Userdb") + " set U_ZMIANA = '2020-02-02 10:00:00' where U_INDEX % 2 = 0");
+        db.Exec("update " + In(database, "Umowy") + " set UM_ZMIANA = '2021-03-03 11:00:00' where UM_INDEX % 2 = 0");
     }
 }
 
@@ -204,7 +204,7 @@ void ColumnsStampedOnUpdate(RawDb& db, const Pair& pair)
 // documents kept: the copied customers take over those keys.
 void DocumentsOfDeletedCustomers(RawDb& db, const Pair& pair)
 {
-    db.exec("delete from " + In(pair.target, "Userdb") + " order by U_INDEX desc limit 2");
+    db.Exec("delete from " + In(pair.target, "Userdb") + " order by U_INDEX desc limit 2");
 }
 
 // Both databases with primary keys only: no index by owner anywhere.
@@ -217,7 +217,7 @@ void PrimaryKeysOnly(RawDb& db, const Pair& pair)
         {"Oplaty", "Oplaty_DataDodania"}};
     for (const std::string& database : pair.Databases())
         for (const auto& [table, index] : indexes)
-            db.exec("alter table " + In(database, table) + " drop index " + RawDb::quoteName(index));
+            db.Exec("alter table " + In(database, table) + " drop index " + RawDb::QuoteName(index));
 }
 
 // --- The cases ---------------------------------------------------------------
@@ -407,14 +407,14 @@ protected:
         }
         return Int("select count(*) from " + In(target, "Pz") + " join " + In(target, "Userdb")
                    + " on U_INDEX = PZ_INDEXUSER where PZ_INDEXUSER > " + std::to_string(offsetUser)
-                   + " and PZ_UWAGI = " + db().quote(kBalanceNote) + " and (" + differs + ")");
+                   + " and PZ_UWAGI = " + db().Quote(kBalanceNote) + " and (" + differs + ")");
     }
 
     std::string WithNames(std::string sql, const Pair& pair)
     {
         const std::pair<std::string, std::string> markers[] = {{"{S}", pair.source}, {"{T}", pair.target}};
         for (const auto& [marker, database] : markers) {
-            const std::string name = RawDb::quoteName(database);
+            const std::string name = RawDb::QuoteName(database);
             for (std::size_t at = sql.find(marker); at != std::string::npos; at = sql.find(marker, at + name.size()))
                 sql.replace(at, marker.size(), name);
         }
@@ -524,7 +524,7 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
     // The case holds what it is named for: old documents now point at
     // copied customers.
     EXPECT_GT(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > "
-                  + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().quote(kBalanceNote)),
+                  + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().Quote(kBalanceNote)),
               0);
     EXPECT_EQ(Query(requests), requestsBefore);
     EXPECT_EQ(Query(payments), paymentsBefore);

@@ -81,7 +81,7 @@ protected:
         std::string sql;
         for (const std::string& table : billing::BillingTables())
             sql += "DELETE FROM " + Tgt(table) + "; INSERT INTO " + Tgt(table) + " SELECT * FROM "
-                   + billing::RawDb::quoteName(pristine_) + "." + table + "; ";
+                   + billing::RawDb::QuoteName(pristine_) + "." + table + "; ";
         Exec(sql);
     }
 
@@ -89,8 +89,8 @@ protected:
     long long RowsOfARun()
     {
         return Int("select (select count(*) from " + Tgt("Grupy") + " where GR_NAZWA like '#FUZJA%') + (select count(*) from "
-                   + Tgt("Pz") + " where PZ_UWAGI = " + db().quote(kBalanceNote) + ") + (select count(*) from "
-                   + Tgt("Oplaty") + " where O_UWAGI = " + db().quote(kBalanceNote) + ") + (select count(*) from "
+                   + Tgt("Pz") + " where PZ_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from "
+                   + Tgt("Oplaty") + " where O_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from "
                    + Tgt("Umowy") + " where UM_OPIS like 'Przeniesiona%')");
     }
 

@@ -256,7 +256,7 @@ TEST_P(TargetNameCaseTest, RunMergesIntoThatDatabaseOnly)
 
     RunOk();
 
-    const std::string t = RawDb::quoteName(target) + ".";
+    const std::string t = RawDb::QuoteName(target) + ".";
     EXPECT_EQ(Query("select U_INDEX from " + t + "Userdb order by U_INDEX"), (Rows{{"1"}, {"2"}}));
     EXPECT_EQ(Int("select count(*) from " + t + "Grupy"), 1);
     EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NAZWISKO from " + t + "Pz"), (Rows{{"1", "Żółkiewski 1"}}));

@@ -77,23 +77,23 @@ void MergeTest::TearDown()
 
 std::string MergeTest::Src(const std::string& table) const
 {
-    return RawDb::quoteName(source_) + "." + table;
+    return RawDb::QuoteName(source_) + "." + table;
 }
 
 std::string MergeTest::Tgt(const std::string& table) const
 {
-    return RawDb::quoteName(target_) + "." + table;
+    return RawDb::QuoteName(target_) + "." + table;
 }
 
 void MergeTest::Exec(const std::string& sql)
 {
-    db().exec(sql);
+    db().Exec(sql);
 }
 
 Rows MergeTest::Query(const std::string& sql)
 {
     Rows rows;
-    for (const RawDb::Row& row : db().query(sql)) {
+    for (const RawDb::Row& row : db().Query(sql)) {
         std::vector<std::string> texts;
         for (const auto& value : row)
             texts.push_back(value ? *value : "NULL");
@@ -104,14 +104,14 @@ Rows MergeTest::Query(const std::string& sql)
 
 long long MergeTest::Int(const std::string& sql)
 {
-    return db().scalarInt(sql);
+    return db().ScalarInt(sql);
 }
 
 void MergeTest::AddCustomer(const std::string& database, int index, int number, const std::string& saldo,
                             const std::string& zalegle)
 {
     const std::string i = std::to_string(index);
-    Exec("insert into " + RawDb::quoteName(database) + ".Userdb (U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, "
+    Exec("insert into " + RawDb::QuoteName(database) + ".Userdb (U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, "
          "U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, "
          "U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA) values (" + i + ", " + std::to_string(number) + ", 0, "
          + saldo + ", " + zalegle + ", 'Żółkiewski " + i + "', 'Jan " + i + "', 'Łąkowa " + i + "', '" + i

@@ -48,7 +48,7 @@ TEST_F(TargetNameTest, NameWithBackquoteBlankAndColonStaysOneName)
     const std::string name = test::UniqueDatabaseName("hm_q") + "`x y:z";
     billing::CreateBillingDatabase(db(), name, "utf8mb4");
     extraDatabases_.push_back(name);
-    const std::string t = billing::RawDb::quoteName(name);
+    const std::string t = billing::RawDb::QuoteName(name);
     SetTargetName(name);
     AddCustomer(source_, 1, 1, "3.00", "0.00");
     AddCustomer(source_, 2, 2, "-8.00", "0.00");

@@ -55,7 +55,7 @@ TEST_F(Helpers, ArgumentsOfTheCallersKindsReachTheServer) {
 
 // A value never becomes SQL: whatever it holds, it arrives as one text.
 TEST_F(Helpers, TextsGoInAndComeBackUnchanged) {
-    db().exec("CREATE TABLE " + Table("t") + " (n INT, s VARCHAR(200)) CHARACTER SET latin2");
+    db().Exec("CREATE TABLE " + Table("t") + " (n INT, s VARCHAR(200)) CHARACTER SET latin2");
     const QString texts[] = {
         QStringLiteral("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ ' \\ : ; \" `"),
         QStringLiteral("x'); DROP TABLE t; -- "),
@@ -71,11 +71,11 @@ TEST_F(Helpers, TextsGoInAndComeBackUnchanged) {
         EXPECT_EQ(GetAsInteger(QStringLiteral("select n from t where s = :s"), {text}), n);
         EXPECT_FALSE(QueryIsEmpty(QStringLiteral("select 1 from t where s = :s and s is not null"), {text}));
     }
-    EXPECT_EQ(db().scalarInt("select count(*) from " + Table("t")), n);
+    EXPECT_EQ(db().ScalarInt("select count(*) from " + Table("t")), n);
 }
 
 TEST_F(Helpers, FieldsAndParametersBindAsObjects) {
-    db().exec("CREATE TABLE " + Table("w") + " (d DECIMAL(12,4), dt DATE, c DECIMAL(12,4), s VARCHAR(10))");
+    db().Exec("CREATE TABLE " + Table("w") + " (d DECIMAL(12,4), dt DATE, c DECIMAL(12,4), s VARCHAR(10))");
     const QueryPtr source = OpenQuery(QStringLiteral("select cast(1234567.8912 as decimal(12,4)) as kwota,"
                                                      " date'2024-02-29' as dzien"));
     Param currency(QStringLiteral("waluta"));
@@ -83,7 +83,7 @@ TEST_F(Helpers, FieldsAndParametersBindAsObjects) {
     ExecQuery(QStringLiteral("insert into w (d, dt, c, s) values (:a, :b, :c, :d)"),
               {TVarRec::Object(&source->Fields(0)), TVarRec::Object(&source->Fields(1)), TVarRec::Object(&currency),
                TVarRec::Object(nullptr)});
-    const auto rows = db().query("select d, dt, c, s from " + Table("w"));
+    const auto rows = db().Query("select d, dt, c, s from " + Table("w"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "1234567.8912");
     EXPECT_EQ(rows[0][1], "2024-02-29");
@@ -92,8 +92,8 @@ TEST_F(Helpers, FieldsAndParametersBindAsObjects) {
 }
 
 TEST_F(Helpers, CommitIsSeenByAnotherConnectionRollbackIsNot) {
-    db().exec("CREATE TABLE " + Table("t") + " (n INT) ENGINE=InnoDB");
-    const auto rows = [&] { return db().scalarInt("select count(*) from " + Table("t")); };
+    db().Exec("CREATE TABLE " + Table("t") + " (n INT) ENGINE=InnoDB");
+    const auto rows = [&] { return db().ScalarInt("select count(*) from " + Table("t")); };
 
     EXPECT_FALSE(InTransaction());
     StartTransaction();

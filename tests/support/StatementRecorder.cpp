@@ -35,7 +35,7 @@ StatementRecorder::Fault StatementRecorder::PlainFailure(QString message) {
 }
 
 StatementRecorder::Fault StatementRecorder::KillFrom(billing::RawDb& killer) {
-    return [&killer](Connection& connection) { killer.exec("KILL " + std::to_string(connection.ThreadId())); };
+    return [&killer](Connection& connection) { killer.Exec("KILL " + std::to_string(connection.ThreadId())); };
 }
 
 void StatementRecorder::FailOn(Match match, Fault fault, Times times) {

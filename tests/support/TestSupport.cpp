@@ -40,7 +40,7 @@ ScopedDatabase::ScopedDatabase(const std::string& charset, const std::string& pr
     if (billingSchema) {
         billing::CreateBillingDatabase(*db, name_, charset);
     } else {
-        db->exec("CREATE DATABASE " + RawDb::quoteName(name_) + " CHARACTER SET " + charset);
+        db->Exec("CREATE DATABASE " + RawDb::QuoteName(name_) + " CHARACTER SET " + charset);
     }
 }
 
@@ -85,7 +85,7 @@ std::string DatabaseTest::NewBillingDatabase(const std::string& charset, const s
 std::string DatabaseTest::NewEmptyDatabase(const std::string& prefix) {
     const std::string name = UniqueDatabaseName(prefix);
     made_.push_back(name);
-    db_->exec("CREATE DATABASE " + Name(name) + " CHARACTER SET utf8mb4");
+    db_->Exec("CREATE DATABASE " + Name(name) + " CHARACTER SET utf8mb4");
     return name;
 }
 

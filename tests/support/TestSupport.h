@@ -10,7 +10,7 @@
 //     TEST_F(MergeTest, Something) {
 //         const std::string source = NewBillingDatabase("utf8mb4");
 //         harvoln::billing::GenerateBillingData(db(), source, {});
-//         ... db().query("SELECT ... FROM " + Name(source) + ".Userdb") ...
+//         ... db().Query("SELECT ... FROM " + Name(source) + ".Userdb") ...
 //     }   // every database made by the fixture is dropped here
 //
 // Database names are unique per process and call (prefix, process id,
@@ -55,7 +55,7 @@ public:
     ScopedDatabase& operator=(const ScopedDatabase&) = delete;
 
     const std::string& name() const { return name_; }
-    std::string quoted() const { return RawDb::quoteName(name_); }
+    std::string quoted() const { return RawDb::QuoteName(name_); }
 
 private:
     std::string name_;
@@ -70,7 +70,7 @@ protected:
     void TearDown() override;
 
     RawDb& db() { return *db_; }
-    const RawDb::Options& options() const { return db_->options(); }
+    const RawDb::Options& options() const { return db_->ConnectionOptions(); }
 
     // A new database with the billing schema in the given character set.
     std::string NewBillingDatabase(const std::string& charset = "utf8mb4", const std::string& prefix = "hv");
@@ -79,7 +79,7 @@ protected:
     // Drops this database in TearDown too (one made by other means).
     void DropAfterTest(const std::string& database) { made_.push_back(database); }
 
-    static std::string Name(const std::string& database) { return RawDb::quoteName(database); }
+    static std::string Name(const std::string& database) { return RawDb::QuoteName(database); }
 
 private:
     std::unique_ptr<RawDb> db_;

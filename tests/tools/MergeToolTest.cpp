@@ -123,11 +123,11 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
         << real.out.toStdString();
     EXPECT_EQ(RowsAdded(real.out), RowsAdded(dry.out));
     EXPECT_EQ(RowsAdded(real.out).size(), 10);
-    EXPECT_EQ(db().scalarInt("select count(*) from " + Name(target_) + ".Userdb"), 65);
+    EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb"), 65);
     // The numbers it says are the numbers written.
     const QString last = Summary(real.out).filter(QStringLiteral("Numery wezwań")).value(0).section(QLatin1Char(' '), -1);
-    EXPECT_EQ(db().scalarInt("select count(*) from " + Name(target_) + ".Pz where PZ_NUMERTXT = "
-                             + db().quote(last.toStdString()) + " and PZ_INDEX = (select max(PZ_INDEX) from "
+    EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Pz where PZ_NUMERTXT = "
+                             + db().Quote(last.toStdString()) + " and PZ_INDEX = (select max(PZ_INDEX) from "
                              + Name(target_) + ".Pz)"),
               1)
         << real.out.toStdString();
@@ -136,8 +136,8 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
 TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
 {
     // A target constraint that the copied devices break fails the copy.
-    const long long highest = db().scalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
-    db().exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
+    const long long highest = db().ScalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
+    db().Exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
               + std::to_string(highest) + ")");
     const auto before = billing::TableChecksums(db(), target_);
     const struct {

@@ -145,8 +145,8 @@ class QuotedTargetTest : public AccessTest, public ::testing::WithParamInterface
 TEST_P(QuotedTargetTest, NameWithQuotingCharactersIsProbed)
 {
     const std::string name = target_ + GetParam();
-    db().exec("CREATE DATABASE " + RawDb::quoteName(name));
-    db().exec("CREATE TABLE " + RawDb::quoteName(name) + ".Userdb (U_INDEX int)");
+    db().Exec("CREATE DATABASE " + RawDb::QuoteName(name));
+    db().Exec("CREATE TABLE " + RawDb::QuoteName(name) + ".Userdb (U_INDEX int)");
     StatementRecorder log;
     Database1().AddObserver(&log);
     form().LabeledEdit6->setText(QString::fromStdString(name));
@@ -154,12 +154,12 @@ TEST_P(QuotedTargetTest, NameWithQuotingCharactersIsProbed)
     const bool result = form().NawiazPolaczenie();
 
     Database1().RemoveObserver(&log);
-    db().exec("DROP DATABASE " + RawDb::quoteName(name));
+    db().Exec("DROP DATABASE " + RawDb::QuoteName(name));
     EXPECT_TRUE(result);
     EXPECT_EQ(LogLines(), (QStringList{kSourceOk, kTargetOk}));
     EXPECT_TRUE(dialogs().shown.empty());
     EXPECT_TRUE(log.SentTexts().contains(QStringLiteral("select 1 from ")
-                                         + QString::fromStdString(RawDb::quoteName(name)) + QStringLiteral(".Userdb")))
+                                         + QString::fromStdString(RawDb::QuoteName(name)) + QStringLiteral(".Userdb")))
         << log.SentTexts().join(QLatin1Char('\n')).toStdString();
 }
 

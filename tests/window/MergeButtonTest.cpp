@@ -34,7 +34,7 @@ protected:
         targetIni_ = "1";
     }
 
-    long long TargetCustomers() { return db().scalarInt("select count(*) from " + Name(target_) + ".Userdb"); }
+    long long TargetCustomers() { return db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb"); }
 };
 
 TEST_F(MergeButtonTest, MergeButtonRunsTheMerge)
@@ -101,8 +101,8 @@ TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlo
 TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
 {
     // A target constraint that the copied devices break fails the copy.
-    const long long maxUser = db().scalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
-    db().exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
+    const long long maxUser = db().ScalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
+    db().Exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
               + std::to_string(maxUser) + ")");
     const long long before = TargetCustomers();
 

@@ -30,7 +30,7 @@ class MisuseTest : public GeneratedWindowTest {
 protected:
     long long MergeGroups()
     {
-        return db().scalarInt("select count(*) from " + Name(target_) + ".Grupy where GR_NAZWA like '#FUZJA%'");
+        return db().ScalarInt("select count(*) from " + Name(target_) + ".Grupy where GR_NAZWA like '#FUZJA%'");
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F(MisuseTest, RunFailingAfterARefusedCloseLeavesAUsableWindow)
 
 TEST_F(MisuseTest, ColumnMismatchGoesToThePlainErrorBox)
 {
-    db().exec("ALTER TABLE " + Name(target_) + ".UserUwagi ADD COLUMN UU_NOWA int");
+    db().Exec("ALTER TABLE " + Name(target_) + ".UserUwagi ADD COLUMN UU_NOWA int");
 
     form().BitBtn3->click();
 
@@ -119,7 +119,7 @@ TEST_F(MisuseTest, ColumnMismatchGoesToThePlainErrorBox)
 
 TEST_F(MisuseTest, TargetWithoutTransactionsIsRefusedInADialog)
 {
-    db().exec("ALTER TABLE " + Name(target_) + ".Pz ENGINE=MyISAM");
+    db().Exec("ALTER TABLE " + Name(target_) + ".Pz ENGINE=MyISAM");
 
     form().BitBtn3->click();
 

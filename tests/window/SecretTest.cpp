@@ -86,16 +86,16 @@ protected:
         if (HasFatalFailure())
             return;
         user_ = test::UniqueDatabaseName("hw_u");
-        db().exec("CREATE USER " + db().quote(user_) + "@'%' IDENTIFIED BY " + db().quote(kSecret.toStdString()));
+        db().Exec("CREATE USER " + db().Quote(user_) + "@'%' IDENTIFIED BY " + db().Quote(kSecret.toStdString()));
         for (const std::string& database : {source_, target_})
-            db().exec("GRANT ALL ON " + Name(database) + ".* TO " + db().quote(user_) + "@'%'");
+            db().Exec("GRANT ALL ON " + Name(database) + ".* TO " + db().Quote(user_) + "@'%'");
         form().LabeledEdit4->setText(QString::fromStdString(user_));
     }
 
     void TearDown() override
     {
         if (!user_.empty())
-            db().exec("DROP USER IF EXISTS " + db().quote(user_) + "@'%'");
+            db().Exec("DROP USER IF EXISTS " + db().Quote(user_) + "@'%'");
         GeneratedWindowTest::TearDown();
     }
 
