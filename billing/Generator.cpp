@@ -18,19 +18,19 @@ namespace {
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
+    std::uint64_t Next() {
         std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         return z ^ (z >> 31);
     }
     // 0..n-1 (n > 0).
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
     // a..b inclusive.
-    int between(int a, int b) { return a + below(b - a + 1); }
+    int Between(int a, int b) { return a + Below(b - a + 1); }
     template <std::size_t N>
-    const char* pick(const std::array<const char*, N>& list) {
-        return list[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    const char* Pick(const std::array<const char*, N>& list) {
+        return list[static_cast<std::size_t>(Below(static_cast<int>(N)))];
     }
 
 private:
@@ -41,11 +41,11 @@ private:
 class KeySequence {
 public:
     KeySequence(int first, bool gaps, Rng& rng) : next_(first), gaps_(gaps), rng_(rng) {}
-    int take() {
+    int Take() {
         const int key = next_;
         next_ += 1;
-        if (gaps_ && rng_.below(8) == 0) {
-            next_ += rng_.between(1, 4);
+        if (gaps_ && rng_.Below(8) == 0) {
+            next_ += rng_.Between(1, 4);
         }
         return key;
     }
@@ -114,15 +114,15 @@ std::string MoneyText(long long cents) {
 class Values {
 public:
     explicit Values(const RawDb& db) : db_(db) {}
-    Values& integer(long long value) { return add(std::to_string(value)); }
-    Values& money(long long cents) { return add(MoneyText(cents)); }
-    Values& date(int days) { return add("'" + DateText(days) + "'"); }
-    Values& text(const std::string& value) { return add(db_.Quote(value)); }
-    Values& null() { return add("NULL"); }
-    std::string str() const { return "(" + text_ + ")"; }
+    Values& Integer(long long value) { return Add(std::to_string(value)); }
+    Values& Money(long long cents) { return Add(MoneyText(cents)); }
+    Values& Date(int days) { return Add("'" + DateText(days) + "'"); }
+    Values& Text(const std::string& value) { return Add(db_.Quote(value)); }
+    Values& Null() { return Add("NULL"); }
+    std::string Str() const { return "(" + text_ + ")"; }
 
 private:
-    Values& add(const std::string& value) {
+    Values& Add(const std::string& value) {
         if (!text_.empty()) {
             text_ += ',';
         }
@@ -141,22 +141,22 @@ public:
           head_("INSERT INTO " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " (" + columns +
                 ") VALUES ") {}
     ~BulkInsert() = default;
-    void add(const Values& values) {
+    void Add(const Values& values) {
         buffer_ += buffer_.empty() ? head_ : ",";
-        buffer_ += values.str();
+        buffer_ += values.Str();
         ++count_;
         if (++pending_ >= 2000 || buffer_.size() > 1'000'000) {
-            flush();
+            Flush();
         }
     }
-    void flush() {
+    void Flush() {
         if (pending_ > 0) {
             db_.Exec(buffer_);
         }
         buffer_.clear();
         pending_ = 0;
     }
-    int count() const { return count_; }
+    int Count() const { return count_; }
 
 private:
     RawDb& db_;
@@ -168,7 +168,7 @@ private:
 
 int CountPerCustomer(Rng& rng, double average) {
     const int most = static_cast<int>(std::lround(2.0 * average));
-    return most <= 0 ? 0 : rng.below(most + 1);
+    return most <= 0 ? 0 : rng.Below(most + 1);
 }
 
 // Lists: only characters that latin2 and cp1250 both hold.
@@ -257,8 +257,8 @@ struct Customer {
 // Balances in cents: {z, s}.
 std::pair<long long, long long> Balances(int ordinal, Rng& rng) {
     const bool first = ordinal < kBalanceCaseCount;
-    const long long a = rng.between(1000, 30999);  // 10.00 .. 309.99
-    const long long b = rng.between(1, 29999);
+    const long long a = rng.Between(1000, 30999);  // 10.00 .. 309.99
+    const long long b = rng.Between(1, 29999);
     switch (BalanceCaseOf(ordinal)) {
         case BalanceCase::OverdueOnly:
             return first ? std::pair{3520LL, -3520LL} : std::pair{a, -a};
@@ -340,12 +340,12 @@ void GenerateGroups(Generation& g) {
     BulkInsert groups(g.db, g.database, "Grupy", "GR_INDEX, GR_NAZWA, GR_OPERATORID");
     KeySequence keys(g.o.firstGroupKey, g.o.keyGaps, g.rng);
     for (int i = 0; i < g.o.groups; ++i) {
-        const int key = keys.take();
+        const int key = keys.Take();
         g.groupKeys.push_back(key);
-        groups.add(Values(g.db).integer(key).text(GroupName(i)).integer(g.rng.between(0, 3)));
+        groups.Add(Values(g.db).Integer(key).Text(GroupName(i)).Integer(g.rng.Between(0, 3)));
     }
-    groups.flush();
-    g.summary.groups = groups.count();
+    groups.Flush();
+    g.summary.groups = groups.Count();
 }
 
 // Name and address; the first customer carries every Polish letter.
@@ -358,30 +358,30 @@ Customer DrawCustomer(int ordinal, int key, Rng& rng) {
         c.ulica = "Zażółć gęślą jaźń";
         c.miejscowosc = "ŻÓŁĆ GĘŚLĄ JAŹŃ";
     } else {
-        const bool female = rng.below(2) == 0;
-        const auto& surname = kSurnames[static_cast<std::size_t>(rng.below(kSurnames.size()))];
+        const bool female = rng.Below(2) == 0;
+        const auto& surname = kSurnames[static_cast<std::size_t>(rng.Below(kSurnames.size()))];
         c.nazwisko = female ? surname.second : surname.first;
-        c.imie = female ? rng.pick(kFemaleFirstNames) : rng.pick(kMaleFirstNames);
-        c.ulica = rng.pick(kStreets);
-        const auto& town = kTowns[static_cast<std::size_t>(rng.below(kTowns.size()))];
-        c.miejscowosc = rng.below(10) == 0 ? town.second : town.first;
+        c.imie = female ? rng.Pick(kFemaleFirstNames) : rng.Pick(kMaleFirstNames);
+        c.ulica = rng.Pick(kStreets);
+        const auto& town = kTowns[static_cast<std::size_t>(rng.Below(kTowns.size()))];
+        c.miejscowosc = rng.Below(10) == 0 ? town.second : town.first;
     }
-    c.nrDomu = std::to_string(rng.between(1, 180));
-    if (rng.below(6) == 0) {
-        c.nrDomu += static_cast<char>('a' + rng.below(3));
+    c.nrDomu = std::to_string(rng.Between(1, 180));
+    if (rng.Below(6) == 0) {
+        c.nrDomu += static_cast<char>('a' + rng.Below(3));
     }
-    c.nrLokalu = rng.below(2) == 0 ? std::string() : std::to_string(rng.between(1, 60));
+    c.nrLokalu = rng.Below(2) == 0 ? std::string() : std::to_string(rng.Between(1, 60));
     char kod[8];
-    std::snprintf(kod, sizeof kod, "%02d-%03d", rng.between(0, 99), rng.between(0, 999));
+    std::snprintf(kod, sizeof kod, "%02d-%03d", rng.Between(0, 99), rng.Between(0, 999));
     c.kod = kod;
     return c;
 }
 
 // One of the groups, or none (0) for about a third of the customers.
 int DrawGroup(const std::vector<int>& groupKeys, Rng& rng) {
-    return groupKeys.empty() || rng.below(3) == 0
+    return groupKeys.empty() || rng.Below(3) == 0
                ? 0
-               : groupKeys[static_cast<std::size_t>(rng.below(static_cast<int>(groupKeys.size())))];
+               : groupKeys[static_cast<std::size_t>(rng.Below(static_cast<int>(groupKeys.size())))];
 }
 
 void GenerateCustomers(Generation& g) {
@@ -392,73 +392,73 @@ void GenerateCustomers(Generation& g) {
                      "U_DATAPRZYLACZENIA");
     KeySequence keys(g.o.firstCustomerKey, g.o.keyGaps, g.rng);
     for (int i = 0; i < g.o.customers; ++i) {
-        Customer c = DrawCustomer(i, keys.take(), g.rng);
+        Customer c = DrawCustomer(i, keys.Take(), g.rng);
         const auto [z, s] = Balances(i, g.rng);
         const int group = DrawGroup(g.groupKeys, g.rng);
         Values row(g.db);
-        row.integer(c.key)
-            .integer(static_cast<long long>(g.o.customerNumberBase) + i)
-            .integer(group)
-            .money(s)
-            .money(z)
-            .text(c.nazwisko)
-            .text(c.imie)
-            .text(c.ulica)
-            .text(c.nrDomu)
-            .text(c.nrLokalu)
-            .text(c.kod)
-            .text(c.miejscowosc)
-            .text("klient" + std::to_string(c.key) + "@example.pl");
-        if (g.rng.below(5) == 0) {
-            row.null();
+        row.Integer(c.key)
+            .Integer(static_cast<long long>(g.o.customerNumberBase) + i)
+            .Integer(group)
+            .Money(s)
+            .Money(z)
+            .Text(c.nazwisko)
+            .Text(c.imie)
+            .Text(c.ulica)
+            .Text(c.nrDomu)
+            .Text(c.nrLokalu)
+            .Text(c.kod)
+            .Text(c.miejscowosc)
+            .Text("klient" + std::to_string(c.key) + "@example.pl");
+        if (g.rng.Below(5) == 0) {
+            row.Null();
         } else {
-            row.date(DaysFromCivil(2010, 1, 1) + g.rng.below(4500));
+            row.Date(DaysFromCivil(2010, 1, 1) + g.rng.Below(4500));
         }
-        users.add(row);
+        users.Add(row);
         g.summary.lastCustomerKey = c.key;
         g.summary.lastCustomerNumber = g.o.customerNumberBase + i;
         g.customers.push_back(std::move(c));
     }
-    users.flush();
-    g.summary.customers = users.count();
+    users.Flush();
+    g.summary.customers = users.Count();
 }
 
 void AddDevices(Generation& g, int owner, KeySequence& keys, BulkInsert& devices) {
     for (int n = CountPerCustomer(g.rng, g.o.devicesPerCustomer); n > 0; --n) {
         char mac[24];
-        std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", g.rng.below(256), g.rng.below(256),
-                      g.rng.below(256), g.rng.below(256));
+        std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", g.rng.Below(256), g.rng.Below(256),
+                      g.rng.Below(256), g.rng.Below(256));
         Values row(g.db);
-        row.integer(keys.take()).integer(owner).text(mac);
-        if (g.rng.below(4) == 0) {
-            row.null();
+        row.Integer(keys.Take()).Integer(owner).Text(mac);
+        if (g.rng.Below(4) == 0) {
+            row.Null();
         } else {
-            row.text(g.rng.pick(kDeviceDescriptions));
+            row.Text(g.rng.Pick(kDeviceDescriptions));
         }
-        devices.add(row);
+        devices.Add(row);
     }
 }
 
 void AddSubscriptionPositions(Generation& g, int owner, KeySequence& keys, BulkInsert& positions) {
     for (int n = CountPerCustomer(g.rng, g.o.positionsPerCustomer); n > 0; --n) {
-        positions.add(Values(g.db)
-                          .integer(keys.take())
-                          .integer(owner)
-                          .text(g.rng.pick(kServices))
-                          .money(g.rng.between(1999, 14999)));
+        positions.Add(Values(g.db)
+                          .Integer(keys.Take())
+                          .Integer(owner)
+                          .Text(g.rng.Pick(kServices))
+                          .Money(g.rng.Between(1999, 14999)));
     }
 }
 
 void AddNotes(Generation& g, int owner, KeySequence& keys, BulkInsert& notes) {
     for (int n = CountPerCustomer(g.rng, g.o.notesPerCustomer); n > 0; --n) {
         Values row(g.db);
-        row.integer(keys.take()).integer(owner).text(g.rng.pick(kNotes));
-        if (g.rng.below(6) == 0) {
-            row.null();
+        row.Integer(keys.Take()).Integer(owner).Text(g.rng.Pick(kNotes));
+        if (g.rng.Below(6) == 0) {
+            row.Null();
         } else {
-            row.date(DaysFromCivil(2016, 1, 1) + g.rng.below(3000));
+            row.Date(DaysFromCivil(2016, 1, 1) + g.rng.Below(3000));
         }
-        notes.add(row);
+        notes.Add(row);
     }
 }
 
@@ -475,19 +475,19 @@ void GenerateDevicesPositionsAndNotes(Generation& g) {
         AddSubscriptionPositions(g, c.key, positionKeys, positions);
         AddNotes(g, c.key, noteKeys, notes);
     }
-    devices.flush();
-    positions.flush();
-    notes.flush();
-    g.summary.devices = devices.count();
-    g.summary.positions = positions.count();
-    g.summary.notes = notes.count();
+    devices.Flush();
+    positions.Flush();
+    notes.Flush();
+    g.summary.devices = devices.Count();
+    g.summary.positions = positions.Count();
+    g.summary.notes = notes.Count();
 }
 
 // The first customers get fixed counts, so that a small database has every
 // case; the rest a uniform count.
 int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng) {
     static constexpr std::array<int, 8> kFirstCounts = {3, 0, 2, 1, 0, 3, 1, 2};
-    int count = rng.below(maxContracts + 1);
+    int count = rng.Below(maxContracts + 1);
     if (maxContracts == 3 && ordinal < kFirstCounts.size()) {
         count = kFirstCounts[ordinal];
     }
@@ -498,36 +498,36 @@ int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng) {
 // always get the highest key.
 std::vector<int> DrawContractDates(int count, Rng& rng) {
     std::vector<int> dates;
-    int day = DaysFromCivil(2012, 1, 1) + rng.below(2500);
+    int day = DaysFromCivil(2012, 1, 1) + rng.Below(2500);
     for (int k = 0; k < count; ++k) {
         dates.push_back(day);
-        day += rng.between(30, 400);
+        day += rng.Between(30, 400);
     }
     for (int k = count - 1; k > 0; --k) {
-        std::swap(dates[static_cast<std::size_t>(k)], dates[static_cast<std::size_t>(rng.below(k + 1))]);
+        std::swap(dates[static_cast<std::size_t>(k)], dates[static_cast<std::size_t>(rng.Below(k + 1))]);
     }
     return dates;
 }
 
 Values ContractRow(Generation& g, KeySequence& keys, int owner, int date, long long number) {
     Values row(g.db);
-    row.integer(keys.take())
-        .integer(owner)
-        .date(date)
-        .text(g.rng.pick(kContractDescriptions))
-        .integer(number)
-        .text("UM/" + std::to_string(number) + "/" + std::to_string(CivilFromDays(date).year))
-        .integer(g.rng.between(1, 4));
-    const int months = g.rng.below(3);
+    row.Integer(keys.Take())
+        .Integer(owner)
+        .Date(date)
+        .Text(g.rng.Pick(kContractDescriptions))
+        .Integer(number)
+        .Text("UM/" + std::to_string(number) + "/" + std::to_string(CivilFromDays(date).year))
+        .Integer(g.rng.Between(1, 4));
+    const int months = g.rng.Below(3);
     if (months == 0) {
-        row.null();
+        row.Null();
     } else {
-        row.integer(12 * months);
+        row.Integer(12 * months);
     }
-    if (g.rng.below(4) == 0) {
-        row.null();
+    if (g.rng.Below(4) == 0) {
+        row.Null();
     } else {
-        row.text(g.rng.pick(kContractTypes));
+        row.Text(g.rng.Pick(kContractTypes));
     }
     return row;
 }
@@ -542,12 +542,12 @@ void GenerateContracts(Generation& g) {
     for (std::size_t i = 0; i < g.customers.size(); ++i) {
         const int count = ContractCount(i, maxContracts, g.rng);
         for (const int date : DrawContractDates(count, g.rng)) {
-            contracts.add(ContractRow(g, keys, g.customers[i].key, date, number));
+            contracts.Add(ContractRow(g, keys, g.customers[i].key, date, number));
             ++number;
         }
     }
-    contracts.flush();
-    g.summary.contracts = contracts.count();
+    contracts.Flush();
+    g.summary.contracts = contracts.Count();
 }
 
 // Documents are numbered from 1 in each period: a year, or a month.
@@ -581,24 +581,24 @@ int LatestDocumentDate(const Generation& g) {
 }
 
 const Customer& DrawOwner(Generation& g) {
-    return g.customers[static_cast<std::size_t>(g.rng.below(static_cast<int>(g.customers.size())))];
+    return g.customers[static_cast<std::size_t>(g.rng.Below(static_cast<int>(g.customers.size())))];
 }
 
 // 1..3 positions of one payment request; returns their sum.
 long long AddRequestPositions(Generation& g, int request, BulkInsert& positions) {
     long long sum = 0;
-    for (int p = g.rng.between(1, 3); p > 0; --p) {
-        const long long price = g.rng.between(1000, 15000);
+    for (int p = g.rng.Between(1, 3); p > 0; --p) {
+        const long long price = g.rng.Between(1000, 15000);
         sum += price;
-        const bool subscription = g.rng.below(3) != 0;
-        positions.add(Values(g.db)
-                          .integer(request)
-                          .text(g.rng.pick(kServices))
-                          .money(100)
-                          .text(subscription ? "mies." : "szt.")
-                          .text(subscription ? "ABO" : "SERW")
-                          .money(price)
-                          .money(price));
+        const bool subscription = g.rng.Below(3) != 0;
+        positions.Add(Values(g.db)
+                          .Integer(request)
+                          .Text(g.rng.Pick(kServices))
+                          .Money(100)
+                          .Text(subscription ? "mies." : "szt.")
+                          .Text(subscription ? "ABO" : "SERW")
+                          .Money(price)
+                          .Money(price));
     }
     return sum;
 }
@@ -607,27 +607,27 @@ Values PaymentRequestRow(Generation& g, int key, const Customer& owner, int date
                          int number) {
     const Civil civil = CivilFromDays(date);
     return Values(g.db)
-        .integer(key)
-        .integer(owner.key)
-        .date(date)
-        .date(date + 14)
-        .text("Abonament za okres " + std::to_string(civil.month) + "/" + std::to_string(civil.year))
-        .integer(g.rng.between(1, 3))
-        .text(g.rng.pick(kPaymentForms))
-        .money(paid)
-        .money(sum)
-        .money(paid)
-        .money(sum - paid)
-        .money(sum)
-        .integer(number)
-        .text(std::to_string(number) + NumberSuffix(date, g.monthly))
-        .text(owner.nazwisko)
-        .text(owner.imie)
-        .text(owner.ulica)
-        .text(owner.nrDomu)
-        .text(owner.nrLokalu)
-        .text(owner.kod)
-        .text(owner.miejscowosc);
+        .Integer(key)
+        .Integer(owner.key)
+        .Date(date)
+        .Date(date + 14)
+        .Text("Abonament za okres " + std::to_string(civil.month) + "/" + std::to_string(civil.year))
+        .Integer(g.rng.Between(1, 3))
+        .Text(g.rng.Pick(kPaymentForms))
+        .Money(paid)
+        .Money(sum)
+        .Money(paid)
+        .Money(sum - paid)
+        .Money(sum)
+        .Integer(number)
+        .Text(std::to_string(number) + NumberSuffix(date, g.monthly))
+        .Text(owner.nazwisko)
+        .Text(owner.imie)
+        .Text(owner.ulica)
+        .Text(owner.nrDomu)
+        .Text(owner.nrLokalu)
+        .Text(owner.kod)
+        .Text(owner.miejscowosc);
 }
 
 // Pz with their PzPozycje.
@@ -647,18 +647,18 @@ void GeneratePaymentRequests(Generation& g) {
     KeySequence keys(g.o.firstPaymentRequestKey, g.o.keyGaps, g.rng);
     std::map<int, int> numbers;  // last number per period
     for (int i = 0; i < total; ++i) {
-        const int key = keys.take();
+        const int key = keys.Take();
         const Customer& owner = DrawOwner(g);
         const int date = i == total - 1 ? LatestDocumentDate(g) : SpreadDate(g, i, total);
         const long long sum = AddRequestPositions(g, key, positions);
-        const long long paid = g.rng.below(3) == 0 ? 0 : sum;
+        const long long paid = g.rng.Below(3) == 0 ? 0 : sum;
         const int number = ++numbers[NumberingPeriod(date, g.monthly)];
-        requests.add(PaymentRequestRow(g, key, owner, date, sum, paid, number));
+        requests.Add(PaymentRequestRow(g, key, owner, date, sum, paid, number));
     }
-    requests.flush();
-    positions.flush();
-    g.summary.paymentRequests = requests.count();
-    g.summary.paymentRequestPositions = positions.count();
+    requests.Flush();
+    positions.Flush();
+    g.summary.paymentRequests = requests.Count();
+    g.summary.paymentRequestPositions = positions.Count();
 }
 
 // Oplaty, numbered by the period of the day they were added.
@@ -673,45 +673,45 @@ void GeneratePayments(Generation& g) {
     KeySequence keys(g.o.firstPaymentKey, g.o.keyGaps, g.rng);
     std::map<int, int> numbers;  // last number per period
     for (int i = 0; i < total; ++i) {
-        const int key = keys.take();
+        const int key = keys.Take();
         const Customer& owner = DrawOwner(g);
         int paidOn = SpreadDate(g, i, total);
-        int addedOn = paidOn + g.rng.below(3);
+        int addedOn = paidOn + g.rng.Below(3);
         if (i == total - 1) {
             paidOn = LatestDocumentDate(g);
             addedOn = paidOn + 3;
         }
-        const long long amount = g.rng.between(2000, 20000);
-        const long long toSettle = g.rng.below(4) == 0 ? g.rng.between(0, static_cast<int>(amount)) : 0;
+        const long long amount = g.rng.Between(2000, 20000);
+        const long long toSettle = g.rng.Below(4) == 0 ? g.rng.Between(0, static_cast<int>(amount)) : 0;
         const int number = ++numbers[NumberingPeriod(addedOn, g.monthly)];
-        payments.add(Values(g.db)
-                         .integer(key)
-                         .integer(owner.key)
-                         .date(paidOn)
-                         .date(addedOn)
-                         .text(g.rng.pick(kPaymentRemarks))
-                         .integer(g.rng.between(1, 3))
-                         .text(g.rng.pick(kPaymentForms))
-                         .money(amount)
-                         .money(toSettle)
-                         .integer(number)
-                         .text(std::to_string(number) + NumberSuffix(addedOn, g.monthly)));
+        payments.Add(Values(g.db)
+                         .Integer(key)
+                         .Integer(owner.key)
+                         .Date(paidOn)
+                         .Date(addedOn)
+                         .Text(g.rng.Pick(kPaymentRemarks))
+                         .Integer(g.rng.Between(1, 3))
+                         .Text(g.rng.Pick(kPaymentForms))
+                         .Money(amount)
+                         .Money(toSettle)
+                         .Integer(number)
+                         .Text(std::to_string(number) + NumberSuffix(addedOn, g.monthly)));
     }
-    payments.flush();
-    g.summary.payments = payments.count();
+    payments.Flush();
+    g.summary.payments = payments.Count();
 }
 
 void GenerateIni(Generation& g) {
     BulkInsert ini(g.db, g.database, "INI", "I_IDENT, I_OPERATOR, I_VALUE");
     if (g.o.iniNumeracjaMiesieczna) {
-        ini.add(Values(g.db).text("NumeracjaMiesieczna").integer(0).text(*g.o.iniNumeracjaMiesieczna));
+        ini.Add(Values(g.db).Text("NumeracjaMiesieczna").Integer(0).Text(*g.o.iniNumeracjaMiesieczna));
     }
     if (g.o.iniDecoys) {
-        ini.add(Values(g.db).text("NumeracjaMiesieczna").integer(7).text(g.monthly ? "0" : "1"));
-        ini.add(Values(g.db).text("NazwaFirmy").integer(0).text("Quendrinx Sieć Światłowodowa Sp. z o.o."));
+        ini.Add(Values(g.db).Text("NumeracjaMiesieczna").Integer(7).Text(g.monthly ? "0" : "1"));
+        ini.Add(Values(g.db).Text("NazwaFirmy").Integer(0).Text("Quendrinx Sieć Światłowodowa Sp. z o.o."));
     }
-    ini.flush();
-    g.summary.iniRows = ini.count();
+    ini.Flush();
+    g.summary.iniRows = ini.Count();
 }
 
 // The tables in the order Generator.h lists them; that order is part of
