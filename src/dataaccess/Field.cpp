@@ -39,23 +39,23 @@ bool IsCharacterType(TFieldType type) {
 Field::Field(const Query* owner, int index, QString name, TFieldType type)
     : owner_(owner), index_(index), name_(std::move(name)), type_(type) {}
 
-const QByteArray* Field::raw() const {
+const QByteArray* Field::Raw() const {
     return owner_ ? owner_->RawValue(index_) : nullptr;
 }
 
 bool Field::IsNull() const {
-    return raw() == nullptr;
+    return Raw() == nullptr;
 }
 
 QString Field::AsString() const {
-    const QByteArray* value = raw();
+    const QByteArray* value = Raw();
     return value ? FromCp1250(*value) : QString();
 }
 
 // Whole values only: a fraction or a value beyond 32 bits fails rather than
 // being rounded or cut, since callers read keys and counts with it.
 std::int32_t Field::AsInteger() const {
-    const QByteArray* value = raw();
+    const QByteArray* value = Raw();
     if (!value && !IsCharacterType(type_))
         return 0;
     const QString text = value ? FromCp1250(*value) : QString();
@@ -83,7 +83,7 @@ std::int32_t Field::AsInteger() const {
 }
 
 double Field::AsFloat() const {
-    const QByteArray* value = raw();
+    const QByteArray* value = Raw();
     if (!value)
         return 0.0;
     bool ok = false;
@@ -95,7 +95,7 @@ double Field::AsFloat() const {
 }
 
 QVariant Field::AsVariant() const {
-    const QByteArray* value = raw();
+    const QByteArray* value = Raw();
     if (!value)
         return QVariant();
     switch (type_) {

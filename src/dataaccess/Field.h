@@ -34,7 +34,7 @@ public:
     QVariant AsVariant() const;
 
 private:
-    const QByteArray* raw() const;  // nullptr for NULL
+    const QByteArray* Raw() const;  // nullptr for NULL
 
     const Query* owner_;
     int index_;

@@ -62,19 +62,19 @@ public:
     static TVarRec Int64(std::int64_t value);
     static TVarRec UnicodeString(const QString& value);
 
-    Kind kind() const { return kind_; }
-    std::int32_t asInteger() const { return int_; }
-    bool asBoolean() const { return bool_; }
-    char asChar() const { return char_; }
-    long double asExtended() const { return float_; }
-    const QByteArray& asBytes() const { return bytes_; }  // short and 8-bit strings
-    const void* asPointer() const { return pointer_; }    // pointer, PChar, class, PWideChar, interface, wide string
-    const TObject* asObject() const { return object_; }
-    char16_t asWideChar() const { return wchar_; }
-    Currency asCurrency() const { return currency_; }
-    const QVariant& asVariant() const { return variant_; }
-    std::int64_t asInt64() const { return int64_; }
-    const QString& asUnicodeString() const { return text_; }
+    Kind ValueKind() const { return kind_; }
+    std::int32_t AsInteger() const { return int_; }
+    bool AsBoolean() const { return bool_; }
+    char AsChar() const { return char_; }
+    long double AsExtended() const { return float_; }
+    const QByteArray& AsBytes() const { return bytes_; }  // short and 8-bit strings
+    const void* AsPointer() const { return pointer_; }    // pointer, PChar, class, PWideChar, interface, wide string
+    const TObject* AsObject() const { return object_; }
+    char16_t AsWideChar() const { return wchar_; }
+    Currency AsCurrency() const { return currency_; }
+    const QVariant& AsVariant() const { return variant_; }
+    std::int64_t AsInt64() const { return int64_; }
+    const QString& AsUnicodeString() const { return text_; }
 
 private:
     explicit TVarRec(Kind kind) : kind_(kind) {}

@@ -24,55 +24,55 @@ void BindObject(Param& param, const TVarRec& arg) {
     if (param.DataType() == ftUnknown)
         param.SetDataType(ftString);
     param.Clear();
-    const bool empty = arg.kind() == TVarRec::vtObject     ? arg.asObject() == nullptr
-                       : arg.kind() == TVarRec::vtWideChar ? arg.asWideChar() == 0
-                                                           : arg.asPointer() == nullptr;
+    const bool empty = arg.ValueKind() == TVarRec::vtObject     ? arg.AsObject() == nullptr
+                       : arg.ValueKind() == TVarRec::vtWideChar ? arg.AsWideChar() == 0
+                                                                : arg.AsPointer() == nullptr;
     if (empty)
         return;
-    if (arg.kind() == TVarRec::vtObject) {
-        if (const auto* field = dynamic_cast<const Field*>(arg.asObject()))
+    if (arg.ValueKind() == TVarRec::vtObject) {
+        if (const auto* field = dynamic_cast<const Field*>(arg.AsObject()))
             return param.AssignField(*field);
-        if (const auto* source = dynamic_cast<const Param*>(arg.asObject()))
+        if (const auto* source = dynamic_cast<const Param*>(arg.AsObject()))
             return param.Assign(*source);
     }
     throw Exception(kInvalidType);
 }
 
 void Bind(Param& param, const TVarRec& arg) {
-    switch (arg.kind()) {
+    switch (arg.ValueKind()) {
     case TVarRec::vtInteger:
-        return param.SetAsInteger(arg.asInteger());
+        return param.SetAsInteger(arg.AsInteger());
     case TVarRec::vtBoolean:
-        return param.SetAsBoolean(arg.asBoolean());
+        return param.SetAsBoolean(arg.AsBoolean());
     case TVarRec::vtChar:
-        return param.SetAsString(QString::fromLocal8Bit(QByteArray(1, arg.asChar())));
+        return param.SetAsString(QString::fromLocal8Bit(QByteArray(1, arg.AsChar())));
     case TVarRec::vtExtended:
-        return param.SetAsFloat(static_cast<double>(arg.asExtended()));
+        return param.SetAsFloat(static_cast<double>(arg.AsExtended()));
     case TVarRec::vtString:
-        return param.SetAsString(QString::fromUtf8(arg.asBytes()));
+        return param.SetAsString(QString::fromUtf8(arg.AsBytes()));
     case TVarRec::vtPointer:
-        if (arg.asPointer())
+        if (arg.AsPointer())
             throw Exception(kAssignedPointer);
         if (param.DataType() == ftUnknown)
             param.SetDataType(ftString);
         return param.Clear();
     case TVarRec::vtPChar:
-        return param.SetAsString(QString::fromLocal8Bit(static_cast<const char*>(arg.asPointer())));
+        return param.SetAsString(QString::fromLocal8Bit(static_cast<const char*>(arg.AsPointer())));
     case TVarRec::vtAnsiString:
-        return param.SetAsString(QString::fromLocal8Bit(arg.asBytes()));
+        return param.SetAsString(QString::fromLocal8Bit(arg.AsBytes()));
     case TVarRec::vtCurrency:
-        return param.SetAsCurrency(arg.asCurrency());
+        return param.SetAsCurrency(arg.AsCurrency());
     case TVarRec::vtVariant:
-        return param.SetAsVariant(arg.asVariant());
+        return param.SetAsVariant(arg.AsVariant());
     case TVarRec::vtInt64: {
         // Both ends of the 32-bit range go as floating, as they always have.
-        const std::int64_t value = arg.asInt64();
+        const std::int64_t value = arg.AsInt64();
         if (value > std::numeric_limits<std::int32_t>::min() && value < std::numeric_limits<std::int32_t>::max())
             return param.SetAsInteger(static_cast<std::int32_t>(value));
         return param.SetAsFloat(static_cast<double>(value));
     }
     case TVarRec::vtUnicodeString:
-        return param.SetAsString(arg.asUnicodeString());
+        return param.SetAsString(arg.AsUnicodeString());
     case TVarRec::vtObject:
     case TVarRec::vtClass:
     case TVarRec::vtWideChar:
