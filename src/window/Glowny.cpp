@@ -122,7 +122,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
         pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click)
-        emit clicked();
+        emit Clicked();
 }
 
 // --- TForm1 -----------------------------------------------------------------
@@ -190,7 +190,7 @@ TForm1::TForm1(QWidget* parent)
 
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(Image2, &TImage::clicked, this, &TForm1::Image2Click);
+    connect(Image2, &TImage::Clicked, this, &TForm1::Image2Click);
 
     Form1 = this;
 }

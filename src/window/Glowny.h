@@ -47,7 +47,7 @@ public:
     explicit TImage(QWidget* parent);
 
 signals:
-    void clicked();
+    void Clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
