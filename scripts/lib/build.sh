@@ -13,6 +13,8 @@
 #   holder, when another run holds it.
 # harvoln_shellcheck ROOT
 #   runs ShellCheck on every script under scripts/, .ci/ and tests/scripts/.
+# harvoln_format_check ROOT
+#   fails when a C++ file is not as clang-format (.clang-format) writes it.
 
 harvoln_check_build_dir() {
     local root=$1 build=$2 home
@@ -89,4 +91,13 @@ harvoln_shellcheck() {
     done < <(find "$root/scripts" "$root/.ci" "$root/tests/scripts" -type f -print0 2>/dev/null | sort -z)
     echo "== shellcheck (${#scripts[@]} scripts)"
     shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"
+}
+
+harvoln_format_check() {
+    local root=$1
+    local -a files=()
+    mapfile -d '' files < <(cd "$root" && find src billing bench tools headless tests \
+        -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+    echo "== clang-format (${#files[@]} files)"
+    (cd "$root" && clang-format --dry-run --Werror "${files[@]}")
 }

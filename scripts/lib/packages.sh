@@ -11,8 +11,9 @@
 # Build and test: compiler, CMake, Qt 6 (Core, Gui, Widgets, Test), MariaDB
 # Connector/C, the MariaDB server for the private test server, GoogleTest;
 # Qt's Polish translations (context menus, standard buttons);
-# Xvfb and xauth for the demo's real window and screenshot; shellcheck for
-# the scripts; util-linux (flock, setpriv) and passwd (useradd) for the locks
+# Xvfb and xauth for the demo's real window and screenshot; shellcheck and
+# clang-format for the scripts and the sources (scripts/test checks both);
+# util-linux (flock, setpriv) and passwd (useradd) for the locks
 # and the private server's own account.
 # shellcheck disable=SC2034  # used by the scripts that source this file
 HARVOLN_TEST_PACKAGES=(
@@ -29,6 +30,7 @@ HARVOLN_TEST_PACKAGES=(
     xvfb
     xauth
     shellcheck
+    clang-format
     util-linux
     passwd
 )
