@@ -152,7 +152,8 @@ std::map<std::string, long long> RowCounts(RawDb& db, const std::string& databas
 {
     std::map<std::string, long long> counts;
     for (const std::string& table : billing::BillingTables())
-        counts[table] = db.ScalarInt("SELECT COUNT(*) FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table));
+        counts[table] =
+            db.ScalarInt("SELECT COUNT(*) FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table));
     return counts;
 }
 

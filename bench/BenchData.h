@@ -34,8 +34,7 @@ billing::GeneratorOptions TargetOptions(int customers, std::uint64_t seed, bool 
 
 // (Re)creates both databases and fills them. The same arguments give the
 // same rows.
-PairData CreatePair(billing::RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed,
-                    bool monthly = true);
+PairData CreatePair(billing::RawDb& db, const BenchPair& pair, int customers, std::uint64_t seed, bool monthly = true);
 
 // Drops every index but the primary key of every table of `database`, so a
 // run can be measured without the schema's secondary indexes. Returns the
@@ -49,7 +48,7 @@ std::vector<std::string> SecondaryIndexes(billing::RawDb& db, const std::string&
 struct ExpectedRows {
     std::map<std::string, long long> added;
     long long customers = 0;
-    long long requests = 0;   // payment requests, one position each
+    long long requests = 0;  // payment requests, one position each
     long long payments = 0;
     long long contracts = 0;  // customers with a contract in the source
 

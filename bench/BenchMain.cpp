@@ -165,15 +165,16 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     figures.peakRssKiB = PeakResidentKiB();
     const QStringList lines = view.LogLines();
     if (lines.isEmpty() || lines.last() != kSuccessLine) {
-        std::cerr << "The " << name << " did not report success. Its log:\n" << view.LogText().toStdString()
-                  << std::endl;
+        std::cerr << "The " << name << " did not report success. Its log:\n"
+                  << view.LogText().toStdString() << std::endl;
         for (const QString& dialog : view.ErrorDialogs())
             std::cerr << "Error dialog: " << dialog.toStdString() << std::endl;
         return 1;
     }
     if (!view.Gaps().Complete()) {
         std::cerr << "The " << name << "'s log lacks the end of the bulk copy or the commit, which time its "
-                  << "event gaps. Its log:\n" << view.LogText().toStdString() << std::endl;
+                  << "event gaps. Its log:\n"
+                  << view.LogText().toStdString() << std::endl;
         return 1;
     }
     figures.longestEventGap = view.Gaps().Longest();
@@ -213,7 +214,8 @@ int RunFloorProcess(const std::string& source, const std::string& target)
         input.target = target;
         input.columns = ReadCopiedColumns(preparation, source);
         input.today = QDate::currentDate();
-        input.groupName = "#FUZJA" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        input.groupName =
+            "#FUZJA" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         statements = FloorStatements(input, [&](const std::string& text) { return preparation.Quote(text); });
     }
 
@@ -335,8 +337,8 @@ SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
         result.before.emplace();
 
     Databases databases(db, options.keep);
-    const std::string prefix = "hvbench_" + std::to_string(::getpid()) + "_" + std::to_string(customers)
-        + (size.bareKeys ? "_bare" : "");
+    const std::string prefix =
+        "hvbench_" + std::to_string(::getpid()) + "_" + std::to_string(customers) + (size.bareKeys ? "_bare" : "");
     const auto pairFor = [&](const std::string& what) {
         return BenchPair{databases.Add(prefix + "_" + what + "_src"), databases.Add(prefix + "_" + what + "_tgt")};
     };
@@ -411,8 +413,7 @@ SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
         const CompareOutcome sources = CompareDatabases(db, mergePair.source, other.pair.source, "merge", other.name);
         if (!sources.identical) {
             ok = false;
-            PrintDifferences(std::string("SOURCES DIFFER AFTER THE RUNS OF THE MERGE AND THE ") + other.name,
-                             sources);
+            PrintDifferences(std::string("SOURCES DIFFER AFTER THE RUNS OF THE MERGE AND THE ") + other.name, sources);
         }
     }
     result.identical = ok;
@@ -422,8 +423,8 @@ SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
               << " rows compared in " << SecondsSince(start) << " s\n"
               << "   new rows: " << expected.Describe() << "\n"
               << "   merge: " << result.merge.seconds << " s, " << result.merge.statements << " statements (limit "
-              << MergeStatementLimit(customers) << "), longest event gap " << result.merge.longestEventGap
-              << " s (" << result.merge.eventPoints << " points after the bulk copy), peak RSS "
+              << MergeStatementLimit(customers) << "), longest event gap " << result.merge.longestEventGap << " s ("
+              << result.merge.eventPoints << " points after the bulk copy), peak RSS "
               << result.merge.peakRssKiB / 1024.0 << " MiB\n"
               << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements\n";
     if (result.before)

@@ -60,9 +60,9 @@ std::map<std::string, std::vector<std::string>> ReadCopiedColumns(RawDb& db, con
 {
     std::map<std::string, std::vector<std::string>> columns;
     for (const std::string& table : CopiedTables()) {
-        const auto rows = db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                   + db.Quote(source) + " AND TABLE_NAME = " + db.Quote(table)
-                                   + " ORDER BY ORDINAL_POSITION");
+        const auto rows =
+            db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + db.Quote(source)
+                     + " AND TABLE_NAME = " + db.Quote(table) + " ORDER BY ORDINAL_POSITION");
         std::vector<std::string>& list = columns[table];
         for (const RawDb::Row& row : rows)
             list.push_back(row.at(0).value_or(std::string()));
@@ -113,11 +113,11 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
 
     // Customers, devices, subscription positions and notes: whole rows by
     // position, keys and owners shifted.
-    sql.push_back("INSERT INTO " + T + "Userdb SELECT "
-                  + SelectList(ColumnsOf(input, "Userdb"), {{"U_INDEX", "U_INDEX + @ou"},
-                                                            {"U_NRKLIENTA", "U_NRKLIENTA + @nr"},
-                                                            {"U_GRUPA10", "@g"}})
-                  + " FROM " + S + "Userdb");
+    sql.push_back(
+        "INSERT INTO " + T + "Userdb SELECT "
+        + SelectList(ColumnsOf(input, "Userdb"),
+                     {{"U_INDEX", "U_INDEX + @ou"}, {"U_NRKLIENTA", "U_NRKLIENTA + @nr"}, {"U_GRUPA10", "@g"}})
+        + " FROM " + S + "Userdb");
     struct Owned {
         const char* table;
         const char* key;

@@ -98,7 +98,7 @@ std::string Render(const Table& table)
             out += "|";
             for (std::size_t i = 0; i < table[r].size(); ++i)
                 out += " " + (numeric[i] ? std::string(width[i] - 1, '-') + ":" : ":" + std::string(width[i] - 1, '-'))
-                    + " |";
+                       + " |";
             out += "\n";
         }
     }
@@ -165,7 +165,8 @@ TargetOutcome Judge(const Goal& goal, const std::vector<SizeResult>& results)
     outcome.target = goal.text;
     const auto named = [&](const SizeResult& r) {
         return goal.sizes.empty()
-            || std::find(goal.sizes.begin(), goal.sizes.end(), std::pair{r.customers, r.bareKeys}) != goal.sizes.end();
+               || std::find(goal.sizes.begin(), goal.sizes.end(), std::pair{r.customers, r.bareKeys})
+                      != goal.sizes.end();
     };
     std::vector<std::string> missing;
     for (const auto& [customers, bare] : goal.sizes) {
@@ -191,8 +192,8 @@ TargetOutcome Judge(const Goal& goal, const std::vector<SizeResult>& results)
         }
         ++measured;
         missed = missed || !*met;
-        outcome.figures += (outcome.figures.empty() ? "" : ", ") + SizeLabel(r) + ": " + goal.figure(r)
-            + (*met ? "" : " (missed)");
+        outcome.figures +=
+            (outcome.figures.empty() ? "" : ", ") + SizeLabel(r) + ": " + goal.figure(r) + (*met ? "" : " (missed)");
     }
     for (const std::string& label : missing)
         outcome.missing += (outcome.missing.empty() ? "" : ", ") + label;
@@ -243,9 +244,8 @@ std::string MeasuredTable(const std::vector<SizeResult>& results)
                          Count(MergeStatementLimit(r.customers)), Count(r.floor.statements),
                          r.before ? Count(r.before->statements) : "-",
                          Bytes(r.merge.bytesToServer) + " / " + Bytes(r.merge.bytesFromServer),
-                         Bytes(r.floor.bytesToServer) + " / " + Bytes(r.floor.bytesFromServer),
-                         MiB(r.merge.peakRssKiB), MiB(r.floor.peakRssKiB), GapCell(r.merge),
-                         r.identical ? "identical" : "DIFFER"});
+                         Bytes(r.floor.bytesToServer) + " / " + Bytes(r.floor.bytesFromServer), MiB(r.merge.peakRssKiB),
+                         MiB(r.floor.peakRssKiB), GapCell(r.merge), r.identical ? "identical" : "DIFFER"});
     }
     return Render(table);
 }
@@ -278,8 +278,8 @@ std::string StatementMix(const std::vector<SizeResult>& results)
     std::string out;
     for (const SizeResult& r : results) {
         for (const RunFigures* run : Runs(r)) {
-            out += "- " + Count(r.customers) + " customers, " + (r.bareKeys ? "bare keys, " : "") + RunName(r, run)
-                + ":";
+            out +=
+                "- " + Count(r.customers) + " customers, " + (r.bareKeys ? "bare keys, " : "") + RunName(r, run) + ":";
             bool first = true;
             for (const auto& [command, count] : run->commands) {
                 out += std::string(first ? " " : ", ") + command + " " + Count(count);
@@ -290,8 +290,8 @@ std::string StatementMix(const std::vector<SizeResult>& results)
             if (run == &r.merge)
                 out += "; limit: " + Count(MergeStatementLimit(r.customers));
             else if (run != &r.floor)
-                out += "; per-customer rules: " + Count(r.referenceStatementsForCustomers) + ", the rest: "
-                    + Count(run->statements - r.referenceStatementsForCustomers);
+                out += "; per-customer rules: " + Count(r.referenceStatementsForCustomers)
+                       + ", the rest: " + Count(run->statements - r.referenceStatementsForCustomers);
             out += "\n";
         }
     }
@@ -305,7 +305,8 @@ std::string MergeTimeTable(const std::vector<SizeResult>& results)
     for (const SizeResult& r : results) {
         const RunFigures& m = r.merge;
         const bool waited = m.waitedSeconds >= 0;
-        table.push_back({Count(r.customers), IndexesCell(r), Seconds(m.seconds), waited ? Seconds(m.waitedSeconds) : "-",
+        table.push_back({Count(r.customers), IndexesCell(r), Seconds(m.seconds),
+                         waited ? Seconds(m.waitedSeconds) : "-",
                          waited && m.seconds > 0 ? Format("%.0f%%", 100.0 * m.waitedSeconds / m.seconds) : "-",
                          m.eventPoints >= 0 ? Count(m.eventPoints) : "-", GapCell(m),
                          m.longestGapEndPoint >= 0 ? Count(m.longestGapEndPoint) : "-"});
@@ -315,8 +316,8 @@ std::string MergeTimeTable(const std::vector<SizeResult>& results)
 
 std::string SlowestStatements(const std::vector<SizeResult>& results)
 {
-    Table table{{"Customers", "Indexes", "Statement (numbers #, texts ?)", "Count", "Client waited s",
-                 "Share of merge"}};
+    Table table{
+        {"Customers", "Indexes", "Statement (numbers #, texts ?)", "Count", "Client waited s", "Share of merge"}};
     for (const SizeResult& r : results) {
         for (const StatementTime& time : r.merge.slowest) {
             std::string shape = time.shape.size() > 90 ? time.shape.substr(0, 87) + "..." : time.shape;
@@ -351,8 +352,7 @@ std::vector<TargetOutcome> CheckTargets(const std::vector<SizeResult>& results)
          [](const SizeResult& r) {
              return Count(r.merge.statements) + " of " + Count(MergeStatementLimit(r.customers));
          }},
-        {"merge peak RSS at most " + Format("%.0f", kMaxPeakRssMiB) + " MiB at 100,000 customers",
-         largeSizes,
+        {"merge peak RSS at most " + Format("%.0f", kMaxPeakRssMiB) + " MiB at 100,000 customers", largeSizes,
          [](const SizeResult& r) -> std::optional<bool> { return PeakMiB(r.merge) <= kMaxPeakRssMiB; },
          [](const SizeResult& r) { return MiB(r.merge.peakRssKiB); }},
         {"longest event gap after the bulk copy at most " + Format("%.1f", kMaxEventGapSeconds)
@@ -364,9 +364,8 @@ std::vector<TargetOutcome> CheckTargets(const std::vector<SizeResult>& results)
              return r.merge.longestEventGap <= kMaxEventGapSeconds;
          },
          [](const SizeResult& r) { return GapCell(r.merge) + " s"; }},
-        {"projected time at " + std::to_string(kProjectionRoundTripMs)
-             + " ms round trip (measured + statements x " + std::to_string(kProjectionRoundTripMs)
-             + " ms) under 2 minutes at 100,000 customers",
+        {"projected time at " + std::to_string(kProjectionRoundTripMs) + " ms round trip (measured + statements x "
+             + std::to_string(kProjectionRoundTripMs) + " ms) under 2 minutes at 100,000 customers",
          largeSizes,
          [](const SizeResult& r) -> std::optional<bool> {
              return ProjectedSeconds(r.merge, kProjectionRoundTripMs) < kMaxProjectedSeconds;
@@ -389,18 +388,18 @@ std::string TargetsReport(const std::vector<TargetOutcome>& outcomes)
     for (const TargetOutcome& o : outcomes) {
         std::string verdict;
         switch (o.status) {
-        case TargetStatus::Met:
-            verdict = "**met**";
-            break;
-        case TargetStatus::Missed:
-            verdict = "**missed**";
-            break;
-        case TargetStatus::NotMeasured:
-            verdict = "not measured in this run";
-            break;
-        case TargetStatus::MetWhereMeasured:
-            verdict = "met where measured";
-            break;
+            case TargetStatus::Met:
+                verdict = "**met**";
+                break;
+            case TargetStatus::Missed:
+                verdict = "**missed**";
+                break;
+            case TargetStatus::NotMeasured:
+                verdict = "not measured in this run";
+                break;
+            case TargetStatus::MetWhereMeasured:
+                verdict = "met where measured";
+                break;
         }
         out += "- " + o.target + ": " + verdict;
         if (!o.figures.empty())
@@ -418,15 +417,13 @@ std::string ResultsJson(const std::vector<SizeResult>& results)
     for (std::size_t i = 0; i < results.size(); ++i) {
         const SizeResult& r = results[i];
         out += std::string(i == 0 ? "\n" : ",\n") + "  {\"customers\": " + std::to_string(r.customers)
-            + ", \"bare_keys\": " + (r.bareKeys ? "true" : "false")
-            + ", \"merge_s\": " + JsonNumber(r.merge.seconds)
-            + ", \"floor_s\": " + JsonNumber(r.floor.seconds)
-            + ", \"before_s\": " + JsonNumber(r.before ? r.before->seconds : 0, r.before.has_value())
-            + ", \"merge_statements\": " + std::to_string(r.merge.statements)
-            + ", \"floor_statements\": " + std::to_string(r.floor.statements)
-            + ", \"merge_peak_rss_mib\": " + JsonNumber(PeakMiB(r.merge))
-            + ", \"longest_event_gap_s\": " + JsonNumber(r.merge.longestEventGap, r.merge.longestEventGap >= 0)
-            + ", \"identical\": " + (r.identical ? "true" : "false") + "}";
+               + ", \"bare_keys\": " + (r.bareKeys ? "true" : "false") + ", \"merge_s\": " + JsonNumber(r.merge.seconds)
+               + ", \"floor_s\": " + JsonNumber(r.floor.seconds)
+               + ", \"before_s\": " + JsonNumber(r.before ? r.before->seconds : 0, r.before.has_value())
+               + ", \"merge_statements\": " + std::to_string(r.merge.statements) + ", \"floor_statements\": "
+               + std::to_string(r.floor.statements) + ", \"merge_peak_rss_mib\": " + JsonNumber(PeakMiB(r.merge))
+               + ", \"longest_event_gap_s\": " + JsonNumber(r.merge.longestEventGap, r.merge.longestEventGap >= 0)
+               + ", \"identical\": " + (r.identical ? "true" : "false") + "}";
     }
     return out + (results.empty() ? "]\n" : "\n]\n");
 }

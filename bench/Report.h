@@ -52,7 +52,7 @@ std::string SlowestStatements(const std::vector<SizeResult>& results);
 enum class TargetStatus { Met, Missed, NotMeasured, MetWhereMeasured };
 
 struct TargetOutcome {
-    std::string target;   // what is asked, in words
+    std::string target;  // what is asked, in words
     TargetStatus status = TargetStatus::NotMeasured;
     std::string figures;  // the run's figures behind the verdict
     std::string missing;  // sizes the target names that the run did not measure

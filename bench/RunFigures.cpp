@@ -59,8 +59,9 @@ long long SessionCounters::Get(const std::string& name) const
 
 const std::string& SessionStatusQuery()
 {
-    static const std::string sql = "SHOW SESSION STATUS WHERE Variable_name IN ('Questions', 'Bytes_received', "
-                                   "'Bytes_sent') OR Variable_name LIKE 'Com\\_%'";
+    static const std::string sql =
+        "SHOW SESSION STATUS WHERE Variable_name IN ('Questions', 'Bytes_received', "
+        "'Bytes_sent') OR Variable_name LIKE 'Com\\_%'";
     return sql;
 }
 
@@ -85,9 +86,7 @@ void SetServerCounts(RunFigures& figures, const SessionCounters& first, const Se
     // before it reads the counters; what it sends back shows only in the
     // next read. So: run = first - (second - first), and for the bytes sent
     // the first read alone.
-    const auto runShare = [&](const std::string& name) {
-        return 2 * first.Get(name) - second.Get(name);
-    };
+    const auto runShare = [&](const std::string& name) { return 2 * first.Get(name) - second.Get(name); };
     figures.statements = runShare("Questions");
     figures.bytesToServer = runShare("Bytes_received");
     figures.bytesFromServer = first.Get("Bytes_sent");

@@ -34,16 +34,16 @@ std::string StatementShape(const std::string& sql);
 
 struct RunFigures {
     double seconds = 0;
-    long long statements = 0;       // counted by the server
-    long long bytesToServer = 0;    // the server's Bytes_received
-    long long bytesFromServer = 0;  // the server's Bytes_sent
+    long long statements = 0;                   // counted by the server
+    long long bytesToServer = 0;                // the server's Bytes_received
+    long long bytesFromServer = 0;              // the server's Bytes_sent
     std::map<std::string, long long> commands;  // Com_* that moved, by name
-    long long clientStatements = -1;  // as our own code counted them (-1: not counted)
+    long long clientStatements = -1;            // as our own code counted them (-1: not counted)
     long long rssBeforeKiB = 0;
     long long peakRssKiB = 0;
-    std::string groupKey;  // key of the merge group the run created
+    std::string groupKey;                // key of the merge group the run created
     std::vector<StatementTime> slowest;  // by time, longest first (merge only)
-    double waitedSeconds = -1;  // client's wait for all statements (-1: not timed)
+    double waitedSeconds = -1;           // client's wait for all statements (-1: not timed)
     // Event-processing points after the bulk copy (-1: not measured): the
     // longest time between two consecutive ones, and the point it ended at
     // (1 is the first after the end of the bulk copy).

@@ -25,9 +25,9 @@ std::vector<std::string> Tables(RawDb& db, const std::string& database)
 std::vector<std::string> Columns(RawDb& db, const std::string& database, const std::string& table)
 {
     std::vector<std::string> columns;
-    for (const RawDb::Row& row : db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                          + db.Quote(database) + " AND TABLE_NAME = " + db.Quote(table)
-                                          + " ORDER BY ORDINAL_POSITION"))
+    for (const RawDb::Row& row :
+         db.Query("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " + db.Quote(database)
+                  + " AND TABLE_NAME = " + db.Quote(table) + " ORDER BY ORDINAL_POSITION"))
         columns.push_back(row.at(0).value_or(std::string()));
     return columns;
 }
@@ -52,16 +52,17 @@ std::string SelectAll(RawDb& db, const std::string& database, const std::string&
             if (mask.table != table || mask.column != column)
                 continue;
             expression = "IF(" + RawDb::QuoteName(mask.keyColumn) + " = " + db.Quote(mask.key) + " AND LEFT("
-                + RawDb::QuoteName(column) + ", " + std::to_string(mask.prefix.size()) + ") = " + db.Quote(mask.prefix)
-                + ", " + db.Quote(mask.prefix + "...") + ", " + RawDb::QuoteName(column) + ")";
+                         + RawDb::QuoteName(column) + ", " + std::to_string(mask.prefix.size())
+                         + ") = " + db.Quote(mask.prefix) + ", " + db.Quote(mask.prefix + "...") + ", "
+                         + RawDb::QuoteName(column) + ")";
         }
         list.push_back(expression);
     }
     std::string order;
     for (std::size_t i = 1; i <= columns.size(); ++i)
         order += (i > 1 ? ", " : "") + std::to_string(i);
-    return "SELECT " + Join(list) + " FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table)
-        + " ORDER BY " + order;
+    return "SELECT " + Join(list) + " FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " ORDER BY "
+           + order;
 }
 
 std::string RowText(const std::vector<std::string>& columns, const RawDb::Row& row, const RawDb::Row* other)
@@ -70,7 +71,7 @@ std::string RowText(const std::vector<std::string>& columns, const RawDb::Row& r
     for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
         const bool differs = other != nullptr && (i >= other->size() || (*other)[i] != row[i]);
         text += (i > 0 ? ", " : "") + std::string(differs ? "*" : "") + columns[i] + "="
-            + (row[i] ? "'" + *row[i] + "'" : std::string("NULL"));
+                + (row[i] ? "'" + *row[i] + "'" : std::string("NULL"));
     }
     return "(" + text + ")";
 }

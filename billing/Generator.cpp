@@ -18,7 +18,8 @@ namespace {
 class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
+    std::uint64_t Next()
+    {
         std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
@@ -29,7 +30,8 @@ public:
     // a..b inclusive.
     int Between(int a, int b) { return a + Below(b - a + 1); }
     template <std::size_t N>
-    const char* Pick(const std::array<const char*, N>& list) {
+    const char* Pick(const std::array<const char*, N>& list)
+    {
         return list[static_cast<std::size_t>(Below(static_cast<int>(N)))];
     }
 
@@ -41,7 +43,8 @@ private:
 class KeySequence {
 public:
     KeySequence(int first, bool gaps, Rng& rng) : next_(first), gaps_(gaps), rng_(rng) {}
-    int Take() {
+    int Take()
+    {
         const int key = next_;
         next_ += 1;
         if (gaps_ && rng_.Below(8) == 0) {
@@ -57,7 +60,8 @@ private:
 };
 
 // Days since 1970-01-01 <-> civil date (H. Hinnant's algorithms).
-int DaysFromCivil(int y, int m, int d) {
+int DaysFromCivil(int y, int m, int d)
+{
     y -= m <= 2;
     const int era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = y - era * 400;
@@ -72,7 +76,8 @@ struct Civil {
     int day;
 };
 
-Civil CivilFromDays(int z) {
+Civil CivilFromDays(int z)
+{
     z += 719468;
     const int era = (z >= 0 ? z : z - 146096) / 146097;
     const int doe = z - era * 146097;
@@ -85,7 +90,8 @@ Civil CivilFromDays(int z) {
     return {y + (m <= 2), m, d};
 }
 
-int ParseDate(const std::string& text) {
+int ParseDate(const std::string& text)
+{
     int y = 0;
     int m = 0;
     int d = 0;
@@ -95,14 +101,16 @@ int ParseDate(const std::string& text) {
     return DaysFromCivil(y, m, d);
 }
 
-std::string DateText(int days) {
+std::string DateText(int days)
+{
     const Civil c = CivilFromDays(days);
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
     return buffer;
 }
 
-std::string MoneyText(long long cents) {
+std::string MoneyText(long long cents)
+{
     const bool negative = cents < 0;
     const long long magnitude = negative ? -cents : cents;
     char buffer[32];
@@ -122,7 +130,8 @@ public:
     std::string Str() const { return "(" + text_ + ")"; }
 
 private:
-    Values& Add(const std::string& value) {
+    Values& Add(const std::string& value)
+    {
         if (!text_.empty()) {
             text_ += ',';
         }
@@ -138,10 +147,13 @@ class BulkInsert {
 public:
     BulkInsert(RawDb& db, const std::string& database, const std::string& table, const std::string& columns)
         : db_(db),
-          head_("INSERT INTO " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " (" + columns +
-                ") VALUES ") {}
+          head_("INSERT INTO " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " (" + columns
+                + ") VALUES ")
+    {
+    }
     ~BulkInsert() = default;
-    void Add(const Values& values) {
+    void Add(const Values& values)
+    {
         buffer_ += buffer_.empty() ? head_ : ",";
         buffer_ += values.Str();
         ++count_;
@@ -149,7 +161,8 @@ public:
             Flush();
         }
     }
-    void Flush() {
+    void Flush()
+    {
         if (pending_ > 0) {
             db_.Exec(buffer_);
         }
@@ -166,39 +179,61 @@ private:
     int count_ = 0;
 };
 
-int CountPerCustomer(Rng& rng, double average) {
+int CountPerCustomer(Rng& rng, double average)
+{
     const int most = static_cast<int>(std::lround(2.0 * average));
     return most <= 0 ? 0 : rng.Below(most + 1);
 }
 
 // Lists: only characters that latin2 and cp1250 both hold.
-const std::array<const char*, 20> kMaleFirstNames = {
-    "Jan",      "Piotr", "Krzysztof", "Andrzej",    "Tomasz",  "Paweł",    "Michał",
-    "Łukasz",   "Józef", "Grzegorz",  "Stanisław",  "Wojciech", "Mikołaj", "Błażej",
-    "Przemysław", "Zdzisław", "Jędrzej", "Bolesław", "Mieczysław", "Zbigniew"};
-const std::array<const char*, 20> kFemaleFirstNames = {
-    "Anna",   "Małgorzata", "Agnieszka", "Barbara", "Ewa",    "Elżbieta", "Zofia",
-    "Jadwiga", "Bożena",    "Grażyna",   "Urszula", "Łucja",  "Żaneta",   "Jolanta",
-    "Dorota", "Halina",     "Gabriela",  "Jagoda",  "Bronisława", "Kamila"};
+const std::array<const char*, 20> kMaleFirstNames = {"Jan",       "Piotr",    "Krzysztof", "Andrzej",    "Tomasz",
+                                                     "Paweł",     "Michał",   "Łukasz",    "Józef",      "Grzegorz",
+                                                     "Stanisław", "Wojciech", "Mikołaj",   "Błażej",     "Przemysław",
+                                                     "Zdzisław",  "Jędrzej",  "Bolesław",  "Mieczysław", "Zbigniew"};
+const std::array<const char*, 20> kFemaleFirstNames = {"Anna",     "Małgorzata", "Agnieszka", "Barbara",    "Ewa",
+                                                       "Elżbieta", "Zofia",      "Jadwiga",   "Bożena",     "Grażyna",
+                                                       "Urszula",  "Łucja",      "Żaneta",    "Jolanta",    "Dorota",
+                                                       "Halina",   "Gabriela",   "Jagoda",    "Bronisława", "Kamila"};
 // Surnames: male form, female form.
 const std::array<std::pair<const char*, const char*>, 32> kSurnames = {{
-    {"Kowalski", "Kowalska"},     {"Wiśniewski", "Wiśniewska"}, {"Wójcik", "Wójcik"},
-    {"Kamiński", "Kamińska"},     {"Lewandowski", "Lewandowska"}, {"Zieliński", "Zielińska"},
-    {"Szymański", "Szymańska"},   {"Woźniak", "Woźniak"},       {"Dąbrowski", "Dąbrowska"},
-    {"Kozłowski", "Kozłowska"},   {"Jankowski", "Jankowska"},   {"Mazur", "Mazur"},
-    {"Kwiatkowski", "Kwiatkowska"}, {"Krawczyk", "Krawczyk"},   {"Piotrowski", "Piotrowska"},
-    {"Grabowski", "Grabowska"},   {"Pawłowski", "Pawłowska"},   {"Michalski", "Michalska"},
-    {"Król", "Król"},             {"Jabłoński", "Jabłońska"},   {"Wróbel", "Wróbel"},
-    {"Nowak", "Nowak"},           {"Żak", "Żak"},               {"Łuczak", "Łuczak"},
-    {"Ślęzak", "Ślęzak"},         {"Żółkiewski", "Żółkiewska"}, {"Ćwikliński", "Ćwiklińska"},
-    {"Zając", "Zając"},           {"Bąk", "Bąk"},               {"Łęcki", "Łęcka"},
-    {"Źródłowski", "Źródłowska"}, {"Śliwa", "Śliwa"},
+    {"Kowalski", "Kowalska"},
+    {"Wiśniewski", "Wiśniewska"},
+    {"Wójcik", "Wójcik"},
+    {"Kamiński", "Kamińska"},
+    {"Lewandowski", "Lewandowska"},
+    {"Zieliński", "Zielińska"},
+    {"Szymański", "Szymańska"},
+    {"Woźniak", "Woźniak"},
+    {"Dąbrowski", "Dąbrowska"},
+    {"Kozłowski", "Kozłowska"},
+    {"Jankowski", "Jankowska"},
+    {"Mazur", "Mazur"},
+    {"Kwiatkowski", "Kwiatkowska"},
+    {"Krawczyk", "Krawczyk"},
+    {"Piotrowski", "Piotrowska"},
+    {"Grabowski", "Grabowska"},
+    {"Pawłowski", "Pawłowska"},
+    {"Michalski", "Michalska"},
+    {"Król", "Król"},
+    {"Jabłoński", "Jabłońska"},
+    {"Wróbel", "Wróbel"},
+    {"Nowak", "Nowak"},
+    {"Żak", "Żak"},
+    {"Łuczak", "Łuczak"},
+    {"Ślęzak", "Ślęzak"},
+    {"Żółkiewski", "Żółkiewska"},
+    {"Ćwikliński", "Ćwiklińska"},
+    {"Zając", "Zając"},
+    {"Bąk", "Bąk"},
+    {"Łęcki", "Łęcka"},
+    {"Źródłowski", "Źródłowska"},
+    {"Śliwa", "Śliwa"},
 }};
 const std::array<const char*, 24> kStreets = {
-    "Długa",       "Krótka",     "Polna",        "Leśna",        "Słoneczna", "Źródlana",
-    "Żeromskiego", "Kościuszki", "Mickiewicza",  "Świętokrzyska", "Ogrodowa", "Łąkowa",
+    "Długa",       "Krótka",     "Polna",        "Leśna",           "Słoneczna",    "Źródlana",
+    "Żeromskiego", "Kościuszki", "Mickiewicza",  "Świętokrzyska",   "Ogrodowa",     "Łąkowa",
     "Zielona",     "Wąska",      "Ściegiennego", "Żwirki i Wigury", "Piłsudskiego", "Sienkiewicza",
-    "Grunwaldzka", "Chopina",    "Jagiellońska", "Kręta",        "Aleja Róż", "Plac Wolności"};
+    "Grunwaldzka", "Chopina",    "Jagiellońska", "Kręta",           "Aleja Róż",    "Plac Wolności"};
 // Towns: as typed, and as an older record typed in capitals.
 const std::array<std::pair<const char*, const char*>, 20> kTowns = {{
     {"Łódź", "ŁÓDŹ"},
@@ -222,15 +257,22 @@ const std::array<std::pair<const char*, const char*>, 20> kTowns = {{
     {"Łańcut", "ŁAŃCUT"},
     {"Szczebrzeszyn", "SZCZEBRZESZYN"},
 }};
-const std::array<const char*, 8> kServices = {
-    "Internet 100 Mb/s",        "Internet światłowodowy 300 Mb/s", "Telewizja cyfrowa pakiet Złoty",
-    "Telefon stacjonarny",      "Dzierżawa routera",              "Publiczny adres IP",
-    "Ochrona antywirusowa",     "Usługa serwisowa u klienta"};
-const std::array<const char*, 8> kNotes = {
-    "Klient prosi o kontakt po godzinie 17",  "Zmiana hasła do routera",
-    "Płatność zawsze z opóźnieniem",          "Klucz do piwnicy u administratora budynku",
-    "Pies na posesji, uwaga",                 "Reklamacja łącza zamknięta",
-    "Prośba o fakturę na firmę",              "Światłowód doprowadzony do budynku"};
+const std::array<const char*, 8> kServices = {"Internet 100 Mb/s",
+                                              "Internet światłowodowy 300 Mb/s",
+                                              "Telewizja cyfrowa pakiet Złoty",
+                                              "Telefon stacjonarny",
+                                              "Dzierżawa routera",
+                                              "Publiczny adres IP",
+                                              "Ochrona antywirusowa",
+                                              "Usługa serwisowa u klienta"};
+const std::array<const char*, 8> kNotes = {"Klient prosi o kontakt po godzinie 17",
+                                           "Zmiana hasła do routera",
+                                           "Płatność zawsze z opóźnieniem",
+                                           "Klucz do piwnicy u administratora budynku",
+                                           "Pies na posesji, uwaga",
+                                           "Reklamacja łącza zamknięta",
+                                           "Prośba o fakturę na firmę",
+                                           "Światłowód doprowadzony do budynku"};
 const std::array<const char*, 5> kDeviceDescriptions = {"Router WiFi", "Dekoder TV", "Modem światłowodowy ONT",
                                                         "Punkt dostępowy na strychu", "Telefon VoIP"};
 const std::array<const char*, 4> kContractDescriptions = {
@@ -255,7 +297,8 @@ struct Customer {
 };
 
 // Balances in cents: {z, s}.
-std::pair<long long, long long> Balances(int ordinal, Rng& rng) {
+std::pair<long long, long long> Balances(int ordinal, Rng& rng)
+{
     const bool first = ordinal < kBalanceCaseCount;
     const long long a = rng.Between(1000, 30999);  // 10.00 .. 309.99
     const long long b = rng.Between(1, 29999);
@@ -282,20 +325,30 @@ std::pair<long long, long long> Balances(int ordinal, Rng& rng) {
 
 }  // namespace
 
-BalanceCase BalanceCaseOf(int ordinal) {
+BalanceCase BalanceCaseOf(int ordinal)
+{
     return static_cast<BalanceCase>(((ordinal % kBalanceCaseCount) + kBalanceCaseCount) % kBalanceCaseCount);
 }
 
-const char* BalanceCaseName(BalanceCase balanceCase) {
+const char* BalanceCaseName(BalanceCase balanceCase)
+{
     switch (balanceCase) {
-        case BalanceCase::OverdueOnly: return "OverdueOnly";
-        case BalanceCase::OverdueAndLargerDebt: return "OverdueAndLargerDebt";
-        case BalanceCase::DebtNotDue: return "DebtNotDue";
-        case BalanceCase::EqualDebtAndOverdue: return "EqualDebtAndOverdue";
-        case BalanceCase::Credit: return "Credit";
-        case BalanceCase::Zero: return "Zero";
-        case BalanceCase::OverdueAboveDebt: return "OverdueAboveDebt";
-        case BalanceCase::OverdueWithCredit: return "OverdueWithCredit";
+        case BalanceCase::OverdueOnly:
+            return "OverdueOnly";
+        case BalanceCase::OverdueAndLargerDebt:
+            return "OverdueAndLargerDebt";
+        case BalanceCase::DebtNotDue:
+            return "DebtNotDue";
+        case BalanceCase::EqualDebtAndOverdue:
+            return "EqualDebtAndOverdue";
+        case BalanceCase::Credit:
+            return "Credit";
+        case BalanceCase::Zero:
+            return "Zero";
+        case BalanceCase::OverdueAboveDebt:
+            return "OverdueAboveDebt";
+        case BalanceCase::OverdueWithCredit:
+            return "OverdueWithCredit";
     }
     return "?";
 }
@@ -313,7 +366,9 @@ struct Generation {
           rng(options.seed),
           documentsFrom(ParseDate(options.documentsFrom)),
           documentDays(options.documentDays < 1 ? 1 : options.documentDays),
-          monthly(options.iniNumeracjaMiesieczna && *options.iniNumeracjaMiesieczna == "1") {}
+          monthly(options.iniNumeracjaMiesieczna && *options.iniNumeracjaMiesieczna == "1")
+    {
+    }
 
     RawDb& db;
     const std::string& database;
@@ -327,7 +382,8 @@ struct Generation {
     GenerationSummary summary;
 };
 
-std::string GroupName(int ordinal) {
+std::string GroupName(int ordinal)
+{
     const int listed = static_cast<int>(kGroupNames.size());
     std::string name = kGroupNames[static_cast<std::size_t>(ordinal % listed)];
     if (ordinal >= listed) {
@@ -336,7 +392,8 @@ std::string GroupName(int ordinal) {
     return name;
 }
 
-void GenerateGroups(Generation& g) {
+void GenerateGroups(Generation& g)
+{
     BulkInsert groups(g.db, g.database, "Grupy", "GR_INDEX, GR_NAZWA, GR_OPERATORID");
     KeySequence keys(g.o.firstGroupKey, g.o.keyGaps, g.rng);
     for (int i = 0; i < g.o.groups; ++i) {
@@ -349,7 +406,8 @@ void GenerateGroups(Generation& g) {
 }
 
 // Name and address; the first customer carries every Polish letter.
-Customer DrawCustomer(int ordinal, int key, Rng& rng) {
+Customer DrawCustomer(int ordinal, int key, Rng& rng)
+{
     Customer c;
     c.key = key;
     if (ordinal == 0) {
@@ -378,13 +436,15 @@ Customer DrawCustomer(int ordinal, int key, Rng& rng) {
 }
 
 // One of the groups, or none (0) for about a third of the customers.
-int DrawGroup(const std::vector<int>& groupKeys, Rng& rng) {
+int DrawGroup(const std::vector<int>& groupKeys, Rng& rng)
+{
     return groupKeys.empty() || rng.Below(3) == 0
                ? 0
                : groupKeys[static_cast<std::size_t>(rng.Below(static_cast<int>(groupKeys.size())))];
 }
 
-void GenerateCustomers(Generation& g) {
+void GenerateCustomers(Generation& g)
+{
     g.customers.reserve(static_cast<std::size_t>(g.o.customers > 0 ? g.o.customers : 0));
     BulkInsert users(g.db, g.database, "Userdb",
                      "U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
@@ -423,7 +483,8 @@ void GenerateCustomers(Generation& g) {
     g.summary.customers = users.Count();
 }
 
-void AddDevices(Generation& g, int owner, KeySequence& keys, BulkInsert& devices) {
+void AddDevices(Generation& g, int owner, KeySequence& keys, BulkInsert& devices)
+{
     for (int n = CountPerCustomer(g.rng, g.o.devicesPerCustomer); n > 0; --n) {
         char mac[24];
         std::snprintf(mac, sizeof mac, "02:00:%02x:%02x:%02x:%02x", g.rng.Below(256), g.rng.Below(256),
@@ -439,7 +500,8 @@ void AddDevices(Generation& g, int owner, KeySequence& keys, BulkInsert& devices
     }
 }
 
-void AddSubscriptionPositions(Generation& g, int owner, KeySequence& keys, BulkInsert& positions) {
+void AddSubscriptionPositions(Generation& g, int owner, KeySequence& keys, BulkInsert& positions)
+{
     for (int n = CountPerCustomer(g.rng, g.o.positionsPerCustomer); n > 0; --n) {
         positions.Add(Values(g.db)
                           .Integer(keys.Take())
@@ -449,7 +511,8 @@ void AddSubscriptionPositions(Generation& g, int owner, KeySequence& keys, BulkI
     }
 }
 
-void AddNotes(Generation& g, int owner, KeySequence& keys, BulkInsert& notes) {
+void AddNotes(Generation& g, int owner, KeySequence& keys, BulkInsert& notes)
+{
     for (int n = CountPerCustomer(g.rng, g.o.notesPerCustomer); n > 0; --n) {
         Values row(g.db);
         row.Integer(keys.Take()).Integer(owner).Text(g.rng.Pick(kNotes));
@@ -463,7 +526,8 @@ void AddNotes(Generation& g, int owner, KeySequence& keys, BulkInsert& notes) {
 }
 
 // Mac, UserFvPozycje and UserUwagi, customer by customer.
-void GenerateDevicesPositionsAndNotes(Generation& g) {
+void GenerateDevicesPositionsAndNotes(Generation& g)
+{
     BulkInsert devices(g.db, g.database, "Mac", "M_INDEX, M_INDEXUSER, M_MAC, M_OPIS");
     BulkInsert positions(g.db, g.database, "UserFvPozycje", "UFV_INDEX, UFV_INDEXUSER, UFV_NAZWA, UFV_CENABRUTTO");
     BulkInsert notes(g.db, g.database, "UserUwagi", "UU_INDEX, UU_INDEXUSER, UU_TRESC, UU_DATA");
@@ -485,7 +549,8 @@ void GenerateDevicesPositionsAndNotes(Generation& g) {
 
 // The first customers get fixed counts, so that a small database has every
 // case; the rest a uniform count.
-int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng) {
+int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng)
+{
     static constexpr std::array<int, 8> kFirstCounts = {3, 0, 2, 1, 0, 3, 1, 2};
     int count = rng.Below(maxContracts + 1);
     if (maxContracts == 3 && ordinal < kFirstCounts.size()) {
@@ -496,7 +561,8 @@ int ContractCount(std::size_t ordinal, int maxContracts, Rng& rng) {
 
 // Distinct dates, ascending, then shuffled: the latest contract must not
 // always get the highest key.
-std::vector<int> DrawContractDates(int count, Rng& rng) {
+std::vector<int> DrawContractDates(int count, Rng& rng)
+{
     std::vector<int> dates;
     int day = DaysFromCivil(2012, 1, 1) + rng.Below(2500);
     for (int k = 0; k < count; ++k) {
@@ -509,7 +575,8 @@ std::vector<int> DrawContractDates(int count, Rng& rng) {
     return dates;
 }
 
-Values ContractRow(Generation& g, KeySequence& keys, int owner, int date, long long number) {
+Values ContractRow(Generation& g, KeySequence& keys, int owner, int date, long long number)
+{
     Values row(g.db);
     row.Integer(keys.Take())
         .Integer(owner)
@@ -532,7 +599,8 @@ Values ContractRow(Generation& g, KeySequence& keys, int owner, int date, long l
     return row;
 }
 
-void GenerateContracts(Generation& g) {
+void GenerateContracts(Generation& g)
+{
     BulkInsert contracts(g.db, g.database, "Umowy",
                          "UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, UM_NUMERTXT, "
                          "UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP");
@@ -551,18 +619,21 @@ void GenerateContracts(Generation& g) {
 }
 
 // Documents are numbered from 1 in each period: a year, or a month.
-int NumberingPeriod(int days, bool monthly) {
+int NumberingPeriod(int days, bool monthly)
+{
     const Civil c = CivilFromDays(days);
     return monthly ? c.year * 100 + c.month : c.year * 100;
 }
 
-std::string NumberSuffix(int days, bool monthly) {
+std::string NumberSuffix(int days, bool monthly)
+{
     const Civil c = CivilFromDays(days);
     return monthly ? "/" + std::to_string(c.month) + "/" + std::to_string(c.year) : "/" + std::to_string(c.year);
 }
 
 // How many documents of a kind to write; none without customers to own them.
-int DocumentTotal(const Generation& g, double perCustomer) {
+int DocumentTotal(const Generation& g, double perCustomer)
+{
     if (g.customers.empty() || !(perCustomer > 0)) {
         return 0;
     }
@@ -570,22 +641,26 @@ int DocumentTotal(const Generation& g, double perCustomer) {
 }
 
 // The documents spread over the range in key order...
-int SpreadDate(const Generation& g, int ordinal, int total) {
+int SpreadDate(const Generation& g, int ordinal, int total)
+{
     return g.documentsFrom + static_cast<int>(static_cast<long long>(ordinal) * g.documentDays / total);
 }
 
 // ...but for the last, which alone is the latest: the numbering baselines
 // then have one document to go by.
-int LatestDocumentDate(const Generation& g) {
+int LatestDocumentDate(const Generation& g)
+{
     return g.documentsFrom + g.documentDays + 1;
 }
 
-const Customer& DrawOwner(Generation& g) {
+const Customer& DrawOwner(Generation& g)
+{
     return g.customers[static_cast<std::size_t>(g.rng.Below(static_cast<int>(g.customers.size())))];
 }
 
 // 1..3 positions of one payment request; returns their sum.
-long long AddRequestPositions(Generation& g, int request, BulkInsert& positions) {
+long long AddRequestPositions(Generation& g, int request, BulkInsert& positions)
+{
     long long sum = 0;
     for (int p = g.rng.Between(1, 3); p > 0; --p) {
         const long long price = g.rng.Between(1000, 15000);
@@ -604,7 +679,8 @@ long long AddRequestPositions(Generation& g, int request, BulkInsert& positions)
 }
 
 Values PaymentRequestRow(Generation& g, int key, const Customer& owner, int date, long long sum, long long paid,
-                         int number) {
+                         int number)
+{
     const Civil civil = CivilFromDays(date);
     return Values(g.db)
         .Integer(key)
@@ -631,7 +707,8 @@ Values PaymentRequestRow(Generation& g, int key, const Customer& owner, int date
 }
 
 // Pz with their PzPozycje.
-void GeneratePaymentRequests(Generation& g) {
+void GeneratePaymentRequests(Generation& g)
+{
     const int total = DocumentTotal(g, g.o.paymentRequestsPerCustomer);
     if (total <= 0) {
         return;
@@ -662,7 +739,8 @@ void GeneratePaymentRequests(Generation& g) {
 }
 
 // Oplaty, numbered by the period of the day they were added.
-void GeneratePayments(Generation& g) {
+void GeneratePayments(Generation& g)
+{
     const int total = DocumentTotal(g, g.o.paymentsPerCustomer);
     if (total <= 0) {
         return;
@@ -701,7 +779,8 @@ void GeneratePayments(Generation& g) {
     g.summary.payments = payments.Count();
 }
 
-void GenerateIni(Generation& g) {
+void GenerateIni(Generation& g)
+{
     BulkInsert ini(g.db, g.database, "INI", "I_IDENT, I_OPERATOR, I_VALUE");
     if (g.o.iniNumeracjaMiesieczna) {
         ini.Add(Values(g.db).Text("NumeracjaMiesieczna").Integer(0).Text(*g.o.iniNumeracjaMiesieczna));
@@ -716,7 +795,8 @@ void GenerateIni(Generation& g) {
 
 // The tables in the order Generator.h lists them; that order is part of
 // what a seed means.
-GenerationSummary Generate(RawDb& db, const std::string& database, const GeneratorOptions& options) {
+GenerationSummary Generate(RawDb& db, const std::string& database, const GeneratorOptions& options)
+{
     Generation g(db, database, options);
     GenerateGroups(g);
     GenerateCustomers(g);
@@ -730,7 +810,8 @@ GenerationSummary Generate(RawDb& db, const std::string& database, const Generat
 
 }  // namespace
 
-GenerationSummary GenerateBillingData(RawDb& db, const std::string& database, const GeneratorOptions& options) {
+GenerationSummary GenerateBillingData(RawDb& db, const std::string& database, const GeneratorOptions& options)
+{
     const std::string& charset = db.ConnectionOptions().charset;
     if (charset != "utf8mb4" && charset != "utf8" && charset != "utf8mb3") {
         throw std::runtime_error("GenerateBillingData needs a utf8mb4 connection, not " + charset);

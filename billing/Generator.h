@@ -87,7 +87,7 @@ struct GeneratorOptions {
     int customers = 20;
     int firstCustomerKey = 1;
     int customerNumberBase = 1000;  // U_NRKLIENTA = customerNumberBase + ordinal
-    bool keyGaps = true;  // keys of every table now and then skip 1..4 values
+    bool keyGaps = true;            // keys of every table now and then skip 1..4 values
 
     // Customer groups (Grupy), keys from firstGroupKey.
     int groups = 3;

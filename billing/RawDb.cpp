@@ -17,7 +17,8 @@ namespace harvoln::billing {
 
 namespace {
 
-std::string RequireEnv(const char* name) {
+std::string RequireEnv(const char* name)
+{
     const char* value = std::getenv(name);
     if (value == nullptr) {
         throw std::runtime_error(std::string("test server unreachable: environment variable ") + name +
@@ -30,7 +31,8 @@ std::string RequireEnv(const char* name) {
 
 }  // namespace
 
-RawDb::Options RawDb::Options::FromEnvironment() {
+RawDb::Options RawDb::Options::FromEnvironment()
+{
     Options options;
     options.host = RequireEnv("HARVOLN_TEST_HOST");
     const std::string port = RequireEnv("HARVOLN_TEST_PORT");
@@ -39,18 +41,19 @@ RawDb::Options RawDb::Options::FromEnvironment() {
     char* end = nullptr;
     const unsigned long value = std::strtoul(port.c_str(), &end, 10);
     if (port.empty() || *end != '\0' || value == 0 || value > 65535) {
-        throw std::runtime_error("test server unreachable: HARVOLN_TEST_PORT is not a port number: '" + port +
-                                 "'");
+        throw std::runtime_error("test server unreachable: HARVOLN_TEST_PORT is not a port number: '" + port + "'");
     }
     options.port = static_cast<unsigned>(value);
     return options;
 }
 
-std::string RawDb::Options::Address() const {
+std::string RawDb::Options::Address() const
+{
     return host + ":" + std::to_string(port);
 }
 
-RawDb::RawDb(const Options& options) : options_(options) {
+RawDb::RawDb(const Options& options) : options_(options)
+{
     mysql_ = mysql_init(nullptr);
     if (mysql_ == nullptr) {
         throw std::runtime_error("mysql_init failed (out of memory)");
@@ -61,34 +64,37 @@ RawDb::RawDb(const Options& options) : options_(options) {
     mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, options_.charset.c_str());
     const char* database = options_.database.empty() ? nullptr : options_.database.c_str();
-    if (mysql_real_connect(mysql_, options_.host.c_str(), options_.user.c_str(), options_.password.c_str(),
-                           database, options_.port, nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS) ==
-        nullptr) {
-        const std::string message = "test server unreachable at " + options_.Address() + " (user '" +
-                                    options_.user + "'): " + mysql_error(mysql_) + " [client error " +
-                                    std::to_string(mysql_errno(mysql_)) + "]";
+    if (mysql_real_connect(mysql_, options_.host.c_str(), options_.user.c_str(), options_.password.c_str(), database,
+                           options_.port, nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS)
+        == nullptr) {
+        const std::string message = "test server unreachable at " + options_.Address() + " (user '" + options_.user
+                                    + "'): " + mysql_error(mysql_) + " [client error "
+                                    + std::to_string(mysql_errno(mysql_)) + "]";
         mysql_close(mysql_);
         mysql_ = nullptr;
         throw std::runtime_error(message);
     }
 }
 
-RawDb::~RawDb() {
+RawDb::~RawDb()
+{
     if (mysql_ != nullptr) {
         mysql_close(mysql_);
     }
 }
 
-void RawDb::Fail(const std::string& sql) const {
+void RawDb::Fail(const std::string& sql) const
+{
     std::string shown = sql;
     if (shown.size() > 600) {
         shown = shown.substr(0, 600) + "...";
     }
-    throw std::runtime_error("MySQL error " + std::to_string(mysql_errno(mysql_)) + ": " + mysql_error(mysql_) +
-                             "\nSQL: " + shown);
+    throw std::runtime_error("MySQL error " + std::to_string(mysql_errno(mysql_)) + ": " + mysql_error(mysql_)
+                             + "\nSQL: " + shown);
 }
 
-void RawDb::DrainResults(const std::string& sql) {
+void RawDb::DrainResults(const std::string& sql)
+{
     for (;;) {
         MYSQL_RES* result = mysql_store_result(mysql_);
         if (result != nullptr) {
@@ -106,14 +112,16 @@ void RawDb::DrainResults(const std::string& sql) {
     }
 }
 
-void RawDb::Exec(const std::string& sql) {
+void RawDb::Exec(const std::string& sql)
+{
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         Fail(sql);
     }
     DrainResults(sql);
 }
 
-std::vector<RawDb::Row> RawDb::Query(const std::string& sql) {
+std::vector<RawDb::Row> RawDb::Query(const std::string& sql)
+{
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
         Fail(sql);
     }
@@ -150,7 +158,8 @@ std::vector<RawDb::Row> RawDb::Query(const std::string& sql) {
     return rows;
 }
 
-std::optional<std::string> RawDb::Scalar(const std::string& sql) {
+std::optional<std::string> RawDb::Scalar(const std::string& sql)
+{
     const std::vector<Row> rows = Query(sql);
     if (rows.empty() || rows.front().empty()) {
         return std::nullopt;
@@ -158,7 +167,8 @@ std::optional<std::string> RawDb::Scalar(const std::string& sql) {
     return rows.front().front();
 }
 
-std::int64_t RawDb::ScalarInt(const std::string& sql) {
+std::int64_t RawDb::ScalarInt(const std::string& sql)
+{
     const std::optional<std::string> value = Scalar(sql);
     if (!value) {
         throw std::runtime_error("no integer value (NULL or no row) from: " + sql);
@@ -171,14 +181,16 @@ std::int64_t RawDb::ScalarInt(const std::string& sql) {
     return number;
 }
 
-std::string RawDb::Quote(const std::string& text) const {
+std::string RawDb::Quote(const std::string& text) const
+{
     std::string buffer(text.size() * 2 + 1, '\0');
     const unsigned long length = mysql_real_escape_string(mysql_, buffer.data(), text.data(), text.size());
     buffer.resize(length);
     return "'" + buffer + "'";
 }
 
-std::string RawDb::QuoteName(const std::string& name) {
+std::string RawDb::QuoteName(const std::string& name)
+{
     std::string quoted = "`";
     for (const char c : name) {
         quoted += c;
@@ -190,21 +202,25 @@ std::string RawDb::QuoteName(const std::string& name) {
     return quoted;
 }
 
-unsigned long RawDb::ThreadId() const {
+unsigned long RawDb::ThreadId() const
+{
     return mysql_thread_id(mysql_);
 }
 
-std::uint64_t RawDb::AffectedRows() const {
+std::uint64_t RawDb::AffectedRows() const
+{
     return mysql_affected_rows(mysql_);
 }
 
-const std::vector<std::string>& BillingTables() {
-    static const std::vector<std::string> tables = {"Userdb", "Mac",       "UserFvPozycje", "UserUwagi", "Grupy",
-                                                    "Umowy",  "Pz",        "PzPozycje",     "Oplaty",    "INI"};
+const std::vector<std::string>& BillingTables()
+{
+    static const std::vector<std::string> tables = {"Userdb", "Mac", "UserFvPozycje", "UserUwagi", "Grupy",
+                                                    "Umowy",  "Pz",  "PzPozycje",     "Oplaty",    "INI"};
     return tables;
 }
 
-std::string BillingSchemaSql(const std::string& charset) {
+std::string BillingSchemaSql(const std::string& charset)
+{
     std::ifstream in(HARVOLN_BILLING_SCHEMA, std::ios::binary);
     if (!in) {
         throw std::runtime_error(std::string("cannot read the billing schema ") + HARVOLN_BILLING_SCHEMA);
@@ -220,7 +236,8 @@ std::string BillingSchemaSql(const std::string& charset) {
     return sql;
 }
 
-void CreateBillingDatabase(RawDb& db, const std::string& database, const std::string& charset) {
+void CreateBillingDatabase(RawDb& db, const std::string& database, const std::string& charset)
+{
     const std::string name = RawDb::QuoteName(database);
     const std::optional<std::string> previous = db.Scalar("SELECT DATABASE()");
     db.Exec("DROP DATABASE IF EXISTS " + name);
@@ -243,14 +260,16 @@ void CreateBillingDatabase(RawDb& db, const std::string& database, const std::st
     }
 }
 
-void DropDatabase(RawDb& db, const std::string& database) {
+void DropDatabase(RawDb& db, const std::string& database)
+{
     db.Exec("DROP DATABASE IF EXISTS " + RawDb::QuoteName(database));
 }
 
 namespace {
 
 // 64-bit FNV-1a.
-std::uint64_t Fnv1a(const std::string& data, std::uint64_t hash = 1469598103934665603ULL) {
+std::uint64_t Fnv1a(const std::string& data, std::uint64_t hash = 1469598103934665603ULL)
+{
     for (const unsigned char c : data) {
         hash ^= c;
         hash *= 1099511628211ULL;
@@ -260,7 +279,8 @@ std::uint64_t Fnv1a(const std::string& data, std::uint64_t hash = 14695981039346
 
 }  // namespace
 
-std::string TableChecksum(RawDb& db, const std::string& database, const std::string& table) {
+std::string TableChecksum(RawDb& db, const std::string& database, const std::string& table)
+{
     const std::vector<RawDb::Row> rows =
         db.Query("SELECT * FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table));
     std::vector<std::string> encoded;
@@ -293,11 +313,12 @@ std::string TableChecksum(RawDb& db, const std::string& database, const std::str
     return "rows=" + std::to_string(rows.size()) + " hash=" + buffer;
 }
 
-std::map<std::string, std::string> TableChecksums(RawDb& db, const std::string& database) {
+std::map<std::string, std::string> TableChecksums(RawDb& db, const std::string& database)
+{
     std::map<std::string, std::string> sums;
-    const std::vector<RawDb::Row> tables = db.Query(
-        "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + db.Quote(database) +
-        " AND TABLE_TYPE='BASE TABLE'");
+    const std::vector<RawDb::Row> tables =
+        db.Query("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA=" + db.Quote(database)
+                 + " AND TABLE_TYPE='BASE TABLE'");
     for (const RawDb::Row& row : tables) {
         if (row.at(0)) {
             sums[*row.at(0)] = TableChecksum(db, database, *row.at(0));

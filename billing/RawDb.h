@@ -23,7 +23,7 @@ public:
         unsigned port = 3306;
         std::string user;
         std::string password;
-        std::string database;            // default database; empty for none
+        std::string database;             // default database; empty for none
         std::string charset = "utf8mb4";  // the connection's character set
 
         // The private test server that scripts/test starts:

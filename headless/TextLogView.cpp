@@ -8,10 +8,7 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 }  // namespace
 
-TextLogView::TextLogView(ConnectionSettings settings)
-    : settings_(std::move(settings))
-{
-}
+TextLogView::TextLogView(ConnectionSettings settings) : settings_(std::move(settings)) {}
 
 void TextLogView::LogClear()
 {

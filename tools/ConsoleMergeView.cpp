@@ -84,7 +84,7 @@ void ConsoleMergeView::DrawBar()
         return;
     const long long filled = total_ > 0 ? done_ * kBarWidth / total_ : kBarWidth;
     const QString bar = QString(static_cast<qsizetype>(filled), QLatin1Char('#'))
-        + QString(static_cast<qsizetype>(kBarWidth - filled), QLatin1Char('.'));
+                        + QString(static_cast<qsizetype>(kBarWidth - filled), QLatin1Char('.'));
     Put(out_, QStringLiteral("\r[%1] %2 z %3 klientów").arg(bar).arg(done_).arg(total_));
     std::fflush(out_);
     barShown_ = true;

@@ -51,12 +51,14 @@ Data:
   --help                 this text
 )";
 
-[[noreturn]] void Usage(const std::string& problem) {
+[[noreturn]] void Usage(const std::string& problem)
+{
     std::cerr << "harvoln-billing: " << problem << "\n\n" << kUsage;
     std::exit(2);
 }
 
-long long ParseNumber(const std::string& option, const std::string& text) {
+long long ParseNumber(const std::string& option, const std::string& text)
+{
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0') {
@@ -65,14 +67,16 @@ long long ParseNumber(const std::string& option, const std::string& text) {
     return value;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback) {
+std::string EnvOr(const char* name, const std::string& fallback)
+{
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : fallback;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     RawDb::Options connection;
     connection.host = EnvOr("HARVOLN_TEST_HOST", "127.0.0.1");
     std::string port = EnvOr("HARVOLN_TEST_PORT", "3306");
@@ -166,15 +170,14 @@ int main(int argc, char** argv) {
             harvoln::billing::CreateBillingDatabase(db, database, charset);
         }
         const auto summary = harvoln::billing::GenerateBillingData(db, database, options);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2f", seconds);
         std::cout << database << " (" << charset << "): " << summary.customers << " customers, " << summary.devices
-                  << " devices, " << summary.positions << " subscription positions, " << summary.notes
-                  << " notes, " << summary.contracts << " contracts, " << summary.paymentRequests
-                  << " payment requests, " << summary.payments << " payments, " << summary.groups
-                  << " groups, " << summary.iniRows << " INI rows in " << elapsed << " s\n";
+                  << " devices, " << summary.positions << " subscription positions, " << summary.notes << " notes, "
+                  << summary.contracts << " contracts, " << summary.paymentRequests << " payment requests, "
+                  << summary.payments << " payments, " << summary.groups << " groups, " << summary.iniRows
+                  << " INI rows in " << elapsed << " s\n";
     } catch (const std::exception& e) {
         std::cerr << "harvoln-billing: " << e.what() << "\n";
         return 1;

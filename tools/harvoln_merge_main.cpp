@@ -85,8 +85,9 @@ Arguments Parse(int argc, char** argv)
             continue;
         }
         if (option == "--password" || option.rfind("--password=", 0) == 0)
-            Usage(QStringLiteral("hasła nie podaje się w wierszu poleceń (widać je na liście procesów); "
-                                 "ustaw HARVOLN_PASSWORD albo wpisz je, gdy program zapyta"));
+            Usage(
+                QStringLiteral("hasła nie podaje się w wierszu poleceń (widać je na liście procesów); "
+                               "ustaw HARVOLN_PASSWORD albo wpisz je, gdy program zapyta"));
         QString* field = nullptr;
         bool* seen = nullptr;
         if (option == "--server") {
@@ -158,10 +159,7 @@ void PrintSummary(const RunSummary& summary, bool dryRun)
     QString text = dryRun ? QStringLiteral("\nPodsumowanie próby (nic nie zostało zapisane), wiersze do dopisania:\n")
                           : QStringLiteral("\nPodsumowanie, dopisane wiersze:\n");
     for (const TableGrowth& table : summary.tables)
-        text += QStringLiteral("  %1 %2 %3\n")
-                    .arg(table.table, -14)
-                    .arg(table.what, -28)
-                    .arg(table.added, 9);
+        text += QStringLiteral("  %1 %2 %3\n").arg(table.table, -14).arg(table.what, -28).arg(table.added, 9);
     const auto range = [](const QString& first, const QString& last) {
         return first.isEmpty() ? QStringLiteral("brak nowych") : QStringLiteral("od %1 do %2").arg(first, last);
     };

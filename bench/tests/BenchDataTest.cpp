@@ -16,8 +16,10 @@ class BenchDataTest : public test::DatabaseTest {
 protected:
     long long PrimaryKeys(const std::string& database)
     {
-        return db().ScalarInt("SELECT COUNT(DISTINCT TABLE_NAME) FROM information_schema.STATISTICS"
-                              " WHERE TABLE_SCHEMA = " + db().Quote(database) + " AND INDEX_NAME = 'PRIMARY'");
+        return db().ScalarInt(
+            "SELECT COUNT(DISTINCT TABLE_NAME) FROM information_schema.STATISTICS"
+            " WHERE TABLE_SCHEMA = "
+            + db().Quote(database) + " AND INDEX_NAME = 'PRIMARY'");
     }
 };
 

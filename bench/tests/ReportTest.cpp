@@ -114,8 +114,8 @@ TEST(ReportTest, RunFiguresTravelThroughText)
     EXPECT_LT(RunFigures::Parse(RunFigures{}.Serialize()).longestEventGap, 0);
 }
 
-SizeResult Size(int customers, bool bare, double merge, double floor, long long statements = 50,
-                double peakMiB = 30, double gap = 0.1, bool identical = true)
+SizeResult Size(int customers, bool bare, double merge, double floor, long long statements = 50, double peakMiB = 30,
+                double gap = 0.1, bool identical = true)
 {
     SizeResult r;
     r.customers = customers;
@@ -162,9 +162,9 @@ std::vector<TargetStatus> Statuses(const std::vector<SizeResult>& results)
 TEST(ReportTest, TargetsMetMissedOrNotMeasured)
 {
     using S = TargetStatus;
-    const std::vector<SizeResult> large{Size(1000, false, 1, 0.1),   Size(1000, true, 1, 0.1),
-                                        Size(10000, false, 1.4, 1),  Size(10000, true, 1.5, 1),
-                                        Size(100000, false, 10, 9),  Size(100000, true, 12, 10)};
+    const std::vector<SizeResult> large{Size(1000, false, 1, 0.1),  Size(1000, true, 1, 0.1),
+                                        Size(10000, false, 1.4, 1), Size(10000, true, 1.5, 1),
+                                        Size(100000, false, 10, 9), Size(100000, true, 12, 10)};
     const auto with = [&](std::size_t row, auto change) {
         std::vector<SizeResult> results = large;
         change(results[row]);
@@ -208,8 +208,7 @@ TEST(ReportTest, TargetsMetMissedOrNotMeasured)
 
 TEST(ReportTest, TargetsReportNamesTheVerdictAndTheFigures)
 {
-    const std::string report =
-        TargetsReport(CheckTargets({Size(10000, false, 3, 1), Size(10000, true, 1, 1)}));
+    const std::string report = TargetsReport(CheckTargets({Size(10000, false, 3, 1), Size(10000, true, 1, 1)}));
     EXPECT_NE(report.find("merge/floor at most 1.5 at 10,000 and 100,000 customers, with and without secondary "
                           "indexes: **missed** (10,000: 3.0x (missed), 10,000 bare keys: 1.0x); not measured at "
                           "100,000, 100,000 bare keys\n"),

@@ -24,7 +24,8 @@ constexpr const char* kStrictSession =
 
 // A number that no port can have is refused rather than wrapped around by
 // the socket layer.
-unsigned PortFromParam(const QString& text) {
+unsigned PortFromParam(const QString& text)
+{
     const QString port = text.trimmed();
     if (port.isEmpty())
         return kDefaultPort;
@@ -41,7 +42,8 @@ unsigned PortFromParam(const QString& text) {
 namespace {
 
 // Null for an empty value, so that the client library uses its default.
-const char* OrNull(const QByteArray& value) {
+const char* OrNull(const QByteArray& value)
+{
     return value.isEmpty() ? nullptr : value.constData();
 }
 
@@ -50,16 +52,20 @@ const char* OrNull(const QByteArray& value) {
 class ObserverScope {
 public:
     ObserverScope(Connection& connection, std::vector<StatementObserver*> observers)
-        : connection_(connection), observers_(std::move(observers)) {}
+        : connection_(connection), observers_(std::move(observers))
+    {
+    }
     // Not in the constructor: when an observer throws, the destructor must
     // still run.
-    void Announce(const QByteArray& statement) {
+    void Announce(const QByteArray& statement)
+    {
         for (StatementObserver* observer : observers_) {
             ++announced_;
             observer->BeforeStatement(connection_, statement);
         }
     }
-    ~ObserverScope() {
+    ~ObserverScope()
+    {
         for (std::size_t i = 0; i < announced_; ++i)
             observers_[i]->AfterStatement(connection_);
     }
@@ -76,7 +82,8 @@ private:
 
 Connection::Connection(QString name) : name_(std::move(name)) {}
 
-Connection::~Connection() {
+Connection::~Connection()
+{
     Close();
     const std::set<Query*> owned = std::move(owned_);
     owned_.clear();
@@ -86,7 +93,8 @@ Connection::~Connection() {
     }
 }
 
-QString Connection::ParamValue(const QString& name) const {
+QString Connection::ParamValue(const QString& name) const
+{
     const QString prefix = name + QLatin1Char('=');
     for (const QString& param : params_)
         if (param.startsWith(prefix, Qt::CaseInsensitive))
@@ -94,7 +102,8 @@ QString Connection::ParamValue(const QString& name) const {
     return QString();
 }
 
-void Connection::Open() {
+void Connection::Open()
+{
     if (mysql_)
         return;
     const QString charset = ParamValue(QStringLiteral("CharacterSet")).trimmed();
@@ -135,8 +144,8 @@ void Connection::Open() {
         // server's own mode: a clamped number must never be stored.
         mysql_options(mysql, MYSQL_INIT_COMMAND, kStrictSession);
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
-        if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port,
-                               nullptr, 0)) {
+        if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port, nullptr,
+                               0)) {
             mysql_ = mysql;
             inTransaction_ = false;
             return;
@@ -150,14 +159,16 @@ void Connection::Open() {
     throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(text), code);
 }
 
-void Connection::Close() {
+void Connection::Close()
+{
     if (mysql_)
         mysql_close(mysql_);
     mysql_ = nullptr;
     inTransaction_ = false;
 }
 
-void Connection::StartTransaction() {
+void Connection::StartTransaction()
+{
     // A second BEGIN would silently commit the open transaction.
     if (inTransaction_)
         throw Exception(QStringLiteral("Transakcja jest już rozpoczęta"));
@@ -165,17 +176,20 @@ void Connection::StartTransaction() {
     inTransaction_ = true;
 }
 
-void Connection::Commit() {
+void Connection::Commit()
+{
     Execute(QByteArrayLiteral("COMMIT"), false);
     inTransaction_ = false;
 }
 
-void Connection::Rollback() {
+void Connection::Rollback()
+{
     inTransaction_ = false;
     Execute(QByteArrayLiteral("ROLLBACK"), false);
 }
 
-std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows) {
+std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows)
+{
     if (!mysql_)
         throw Exception(QStringLiteral("Brak połączenia z bazą danych %1").arg(name_));
     ObserverScope scope(*this, observers_);
@@ -183,8 +197,7 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
     if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
         RaiseError();
 
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(mysql_store_result(mysql_),
-                                                                    &mysql_free_result);
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(mysql_store_result(mysql_), &mysql_free_result);
     if (!stored && mysql_field_count(mysql_) != 0)
         RaiseError();
     // Further results (a procedure's status) are drained to keep the
@@ -222,13 +235,15 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
     return result;
 }
 
-QByteArray Connection::QuoteString(const QString& text) const {
+QByteArray Connection::QuoteString(const QString& text) const
+{
     QByteArray quoted;
     AppendQuoted(quoted, text);
     return quoted;
 }
 
-void Connection::AppendQuoted(QByteArray& out, const QString& text) const {
+void Connection::AppendQuoted(QByteArray& out, const QString& text) const
+{
     if (!mysql_) {
         out += QuoteStringOffline(text);
         return;
@@ -238,56 +253,78 @@ void Connection::AppendQuoted(QByteArray& out, const QString& text) const {
     thread_local QByteArray escaped;
     if (escaped.size() < bytes.size() * 2 + 1)
         escaped.resize(bytes.size() * 2 + 1);
-    const unsigned long length = mysql_real_escape_string(mysql_, escaped.data(), bytes.constData(),
-                                                          static_cast<unsigned long>(bytes.size()));
+    const unsigned long length =
+        mysql_real_escape_string(mysql_, escaped.data(), bytes.constData(), static_cast<unsigned long>(bytes.size()));
     out += '\'';
     out.append(escaped.constData(), static_cast<qsizetype>(length));
     out += '\'';
 }
 
-QByteArray Connection::QuoteStringOffline(const QString& text) {
+QByteArray Connection::QuoteStringOffline(const QString& text)
+{
     const QByteArray bytes = ToCp1250(text);
     QByteArray escaped = "'";
     for (const char c : bytes) {
         switch (c) {
-        case '\0': escaped += "\\0"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\'': escaped += "\\'"; break;
-        case '"': escaped += "\\\""; break;
-        case '\x1a': escaped += "\\Z"; break;
-        default: escaped += c;
+            case '\0':
+                escaped += "\\0";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\'':
+                escaped += "\\'";
+                break;
+            case '"':
+                escaped += "\\\"";
+                break;
+            case '\x1a':
+                escaped += "\\Z";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped + '\'';
 }
 
-void Connection::AddObserver(StatementObserver* observer) {
+void Connection::AddObserver(StatementObserver* observer)
+{
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
         observers_.push_back(observer);
 }
 
-void Connection::RemoveObserver(StatementObserver* observer) {
+void Connection::RemoveObserver(StatementObserver* observer)
+{
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-void Connection::Adopt(Query* query) {
+void Connection::Adopt(Query* query)
+{
     owned_.insert(query);
 }
 
-void Connection::Release(Query* query) {
+void Connection::Release(Query* query)
+{
     owned_.erase(query);
 }
 
-unsigned long Connection::ThreadId() const {
+unsigned long Connection::ThreadId() const
+{
     return mysql_ ? mysql_thread_id(mysql_) : 0;
 }
 
-void Connection::RaiseError() const {
+void Connection::RaiseError() const
+{
     const unsigned code = mysql_errno(mysql_);
-    throw EDatabaseError(
-        QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(FromCp1250(QByteArray(mysql_error(mysql_)))), code);
+    throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(FromCp1250(QByteArray(mysql_error(mysql_)))),
+                         code);
 }
 
 }  // namespace harvoln

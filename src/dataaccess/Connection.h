@@ -24,7 +24,7 @@ struct StatementResult {
     QStringList columnNames;
     std::vector<int> columnTypes;  // the client library's column type codes
     std::vector<unsigned> columnFlags;
-    std::vector<unsigned> columnCharsets;  // character set numbers, 63 = binary
+    std::vector<unsigned> columnCharsets;                        // character set numbers, 63 = binary
     std::vector<std::vector<std::unique_ptr<QByteArray>>> rows;  // null entry = NULL
 };
 

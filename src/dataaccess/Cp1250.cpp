@@ -16,7 +16,8 @@ struct Cp1250Table {
     std::array<char16_t, 256> toUnicode{};
     QHash<char32_t, char> fromUnicode;
 
-    Cp1250Table() {
+    Cp1250Table()
+    {
         iconv_t cd = iconv_open("UTF-16LE", "CP1250");
         if (cd == reinterpret_cast<iconv_t>(-1))
             throw Exception(QStringLiteral("Brak konwersji znaków CP1250 w bibliotece systemowej"));
@@ -28,10 +29,8 @@ struct Cp1250Table {
             size_t inLeft = 1;
             size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
-                            && outLeft == 2;
-            const char16_t ch = ok ? static_cast<char16_t>(out[0] | (out[1] << 8))
-                                   : static_cast<char16_t>(byte);
+            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2;
+            const char16_t ch = ok ? static_cast<char16_t>(out[0] | (out[1] << 8)) : static_cast<char16_t>(byte);
             toUnicode[byte] = ch;
             fromUnicode.insert(ch, static_cast<char>(byte));
         }
@@ -39,20 +38,23 @@ struct Cp1250Table {
     }
 };
 
-const Cp1250Table& Table() {
+const Cp1250Table& Table()
+{
     static const Cp1250Table table;
     return table;
 }
 
 }  // namespace
 
-QByteArray ToCp1250(const QString& text) {
+QByteArray ToCp1250(const QString& text)
+{
     QByteArray out;
     AppendCp1250(out, text);
     return out;
 }
 
-void AppendCp1250(QByteArray& out, QStringView text) {
+void AppendCp1250(QByteArray& out, QStringView text)
+{
     const Cp1250Table& table = Table();
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t ch = text.at(i).unicode();
@@ -69,7 +71,8 @@ void AppendCp1250(QByteArray& out, QStringView text) {
     }
 }
 
-QString FromCp1250(const QByteArray& bytes) {
+QString FromCp1250(const QByteArray& bytes)
+{
     const Cp1250Table& table = Table();
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* data = out.data();

@@ -11,50 +11,70 @@
 namespace harvoln {
 namespace {
 
-bool IsIntegerType(TFieldType type) {
+bool IsIntegerType(TFieldType type)
+{
     switch (type) {
-    case ftShortint: case ftByte: case ftSmallint: case ftWord: case ftInteger:
-    case ftAutoInc: case ftLongWord: case ftLargeint:
-        return true;
-    default:
-        return false;
+        case ftShortint:
+        case ftByte:
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftAutoInc:
+        case ftLongWord:
+        case ftLargeint:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool IsFractionalType(TFieldType type) {
+bool IsFractionalType(TFieldType type)
+{
     switch (type) {
-    case ftFloat: case ftSingle: case ftExtended: case ftCurrency: case ftBCD: case ftFMTBcd:
-        return true;
-    default:
-        return false;
+        case ftFloat:
+        case ftSingle:
+        case ftExtended:
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool IsCharacterType(TFieldType type) {
+bool IsCharacterType(TFieldType type)
+{
     return IsTextType(type) || type == ftMemo || type == ftWideMemo;
 }
 
 }  // namespace
 
 Field::Field(const Query* owner, int index, QString name, TFieldType type)
-    : owner_(owner), index_(index), name_(std::move(name)), type_(type) {}
+    : owner_(owner), index_(index), name_(std::move(name)), type_(type)
+{
+}
 
-const QByteArray* Field::Raw() const {
+const QByteArray* Field::Raw() const
+{
     return owner_ ? owner_->RawValue(index_) : nullptr;
 }
 
-bool Field::IsNull() const {
+bool Field::IsNull() const
+{
     return Raw() == nullptr;
 }
 
-QString Field::AsString() const {
+QString Field::AsString() const
+{
     const QByteArray* value = Raw();
     return value ? FromCp1250(*value) : QString();
 }
 
 // Whole values only: a fraction or a value beyond 32 bits fails rather than
 // being rounded or cut, since callers read keys and counts with it.
-std::int32_t Field::AsInteger() const {
+std::int32_t Field::AsInteger() const
+{
     const QByteArray* value = Raw();
     if (!value && !IsCharacterType(type_))
         return 0;
@@ -75,44 +95,53 @@ std::int32_t Field::AsInteger() const {
     } else if (IsIntegerType(type_) || IsCharacterType(type_)) {
         number = text.toLongLong(&ok, 10);
     }
-    if (!ok || number < std::numeric_limits<std::int32_t>::min()
-        || number > std::numeric_limits<std::int32_t>::max())
-        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą całkowitą 32-bitową")
-                            .arg(text, name_));
+    if (!ok || number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą całkowitą 32-bitową").arg(text, name_));
     return static_cast<std::int32_t>(number);
 }
 
-double Field::AsFloat() const {
+double Field::AsFloat() const
+{
     const QByteArray* value = Raw();
     if (!value)
         return 0.0;
     bool ok = false;
     const double number = value->trimmed().toDouble(&ok);  // C locale, never the user's
     if (!ok)
-        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą")
-                            .arg(FromCp1250(*value), name_));
+        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą").arg(FromCp1250(*value), name_));
     return number;
 }
 
-QVariant Field::AsVariant() const {
+QVariant Field::AsVariant() const
+{
     const QByteArray* value = Raw();
     if (!value)
         return QVariant();
     switch (type_) {
-    case ftShortint: case ftByte: case ftSmallint: case ftWord: case ftInteger:
-        return QVariant::fromValue<qint32>(value->toInt());
-    case ftLongWord: case ftLargeint: case ftAutoInc: {
-        bool ok = false;
-        const qint64 number = value->toLongLong(&ok);
-        return ok ? QVariant::fromValue<qint64>(number) : QVariant::fromValue<quint64>(value->toULongLong());
-    }
-    case ftFloat: case ftSingle: case ftExtended:
-        return QVariant(value->toDouble());
-    case ftBytes: case ftVarBytes: case ftBlob:
-        return QVariant(*value);
-    default:
-        // Texts, and decimals and dates in the server's own exact form.
-        return QVariant(FromCp1250(*value));
+        case ftShortint:
+        case ftByte:
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+            return QVariant::fromValue<qint32>(value->toInt());
+        case ftLongWord:
+        case ftLargeint:
+        case ftAutoInc: {
+            bool ok = false;
+            const qint64 number = value->toLongLong(&ok);
+            return ok ? QVariant::fromValue<qint64>(number) : QVariant::fromValue<quint64>(value->toULongLong());
+        }
+        case ftFloat:
+        case ftSingle:
+        case ftExtended:
+            return QVariant(value->toDouble());
+        case ftBytes:
+        case ftVarBytes:
+        case ftBlob:
+            return QVariant(*value);
+        default:
+            // Texts, and decimals and dates in the server's own exact form.
+            return QVariant(FromCp1250(*value));
     }
 }
 

@@ -5,7 +5,8 @@
 namespace harvoln {
 namespace {
 
-bool IsNameChar(QChar c) {
+bool IsNameChar(QChar c)
+{
     return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$';
 }
 
@@ -13,7 +14,8 @@ class Parser {
 public:
     explicit Parser(const QString& sql) : sql_(sql) {}
 
-    ParsedSql Run() {
+    ParsedSql Run()
+    {
         const qsizetype n = sql_.size();
         // A statement that writes a batch of rows carries thousands of
         // markers: room for them at once.
@@ -41,19 +43,22 @@ public:
     }
 
 private:
-    QChar At(qsizetype offset) const {
+    QChar At(qsizetype offset) const
+    {
         const qsizetype i = pos_ + offset;
         return i < sql_.size() ? sql_[i] : QChar();
     }
 
-    void Copy(qsizetype count) {
+    void Copy(qsizetype count)
+    {
         result_.text += QStringView(sql_).mid(pos_, count);
         pos_ += count;
     }
 
     // Up to the next character that may start a quote, a comment or a
     // marker, at once: a statement that writes a batch of rows is long.
-    void CopyPlain() {
+    void CopyPlain()
+    {
         qsizetype end = pos_ + 1;
         while (end < sql_.size()) {
             const QChar c = sql_[end];
@@ -66,7 +71,8 @@ private:
 
     // A quoted text or name, up to its closing quote; a doubled quote stays
     // inside, and in texts so does a backslash with the character after it.
-    void CopyQuoted(QChar quote, bool backslashEscapes) {
+    void CopyQuoted(QChar quote, bool backslashEscapes)
+    {
         qsizetype i = pos_ + 1;
         while (i < sql_.size()) {
             if (backslashEscapes && sql_[i] == u'\\') {
@@ -86,12 +92,14 @@ private:
     }
 
     // A comment, up to and including its end mark (or the end of the text).
-    void CopyUntil(const QString& end, qsizetype skip = 0) {
+    void CopyUntil(const QString& end, qsizetype skip = 0)
+    {
         const qsizetype found = sql_.indexOf(end, pos_ + skip);
         Copy(found < 0 ? sql_.size() - pos_ : found + end.size() - pos_);
     }
 
-    void Colon() {
+    void Colon()
+    {
         if (At(1) == u':') {  // "::" is one literal colon
             result_.text += u':';
             pos_ += 2;
@@ -109,7 +117,8 @@ private:
         pos_ = end;
     }
 
-    void AddMarker(const QString& name) {
+    void AddMarker(const QString& name)
+    {
         FlushText();
         // A statement may carry thousands of markers (a batch of rows).
         const QString key = name.toCaseFolded();
@@ -122,7 +131,8 @@ private:
     }
 
     // The literal text since the last piece becomes a piece of its own.
-    void FlushText() {
+    void FlushText()
+    {
         if (result_.text.size() > textStart_)
             result_.pieces.push_back(SqlPiece{-1, textStart_, result_.text.size() - textStart_});
         textStart_ = result_.text.size();
@@ -137,7 +147,8 @@ private:
 
 }  // namespace
 
-ParsedSql ParseSqlParams(const QString& sql) {
+ParsedSql ParseSqlParams(const QString& sql)
+{
     return Parser(sql).Run();
 }
 

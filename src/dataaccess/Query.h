@@ -68,7 +68,11 @@ private:
     // The current row's raw cp1250 value; nullptr for NULL.
     const QByteArray* RawValue(int column) const;
     // When the connection is destroyed before its queries.
-    void DetachFromOwner() { owner_ = nullptr; connection_ = nullptr; }
+    void DetachFromOwner()
+    {
+        owner_ = nullptr;
+        connection_ = nullptr;
+    }
 
     void RebuildParams();
     QByteArray Run(bool wantRows);

@@ -45,8 +45,7 @@ bool NawiazPolaczenie(MergeView& view)
         Dc1->Close();
         QStringList& params = Dc1->Params();
         params.clear();
-        params << QStringLiteral("DriverID=MySQL")
-               << QStringLiteral("CharacterSet=cp1250")
+        params << QStringLiteral("DriverID=MySQL") << QStringLiteral("CharacterSet=cp1250")
                << QStringLiteral("Server=") + TrimBlanks(settings.server)
                << QStringLiteral("Port=") + TrimBlanks(settings.port)
                << QStringLiteral("Database=") + TrimBlanks(settings.source)

@@ -58,13 +58,15 @@ ContractCandidates PrepareContractTransfer()
                      {QStringLiteral("Umowy"), QStringLiteral("UM_INDEXUSER")})) {
         candidates.table = QStringLiteral("UmowyKandydaci");
         ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyKandydaci"));
-        ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE UmowyKandydaci (KEY (UM_INDEXUSER)) "
-                                 "select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA from Umowy"));
+        ExecQuery(
+            QStringLiteral("CREATE TEMPORARY TABLE UmowyKandydaci (KEY (UM_INDEXUSER)) "
+                           "select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA from Umowy"));
     }
     // The contracts of one batch: the source's key, the target's key and owner.
     ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyPrzeniesione"));
-    ExecQuery(QStringLiteral("CREATE TEMPORARY TABLE UmowyPrzeniesione (ZRODLO bigint not null primary key, "
-                             "NOWY bigint not null, WLASCICIEL bigint not null)"));
+    ExecQuery(
+        QStringLiteral("CREATE TEMPORARY TABLE UmowyPrzeniesione (ZRODLO bigint not null primary key, "
+                       "NOWY bigint not null, WLASCICIEL bigint not null)"));
     return candidates;
 }
 
@@ -80,8 +82,7 @@ int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int next
     keys << QStringLiteral("insert into UmowyPrzeniesione (ZRODLO, NOWY, WLASCICIEL) values ");
     for (std::size_t i = 0; i < transfers.size(); ++i) {
         keys << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{transfers[i].sourceKey} << QStringLiteral(", ")
-             << Value{transfers[i].newKey} << QStringLiteral(", ") << Value{transfers[i].owner}
-             << QStringLiteral(")");
+             << Value{transfers[i].newKey} << QStringLiteral(", ") << Value{transfers[i].owner} << QStringLiteral(")");
     }
     ExecQuery(keys.Sql(), keys.Args());
 
@@ -95,12 +96,15 @@ int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int next
         {{QStringLiteral("UM_INDEX"), [](StatementBuilder& b) { b << QStringLiteral("n.NOWY"); }},
          {QStringLiteral("UM_OPIS"), [](StatementBuilder& b) { b << Value{kOpis}; }},
          {QStringLiteral("UM_NUMERTXT"),
-          [](StatementBuilder& b) { b << QStringLiteral("concat(u.UM_NUMERTXT, ") << Value{kDopisek} << QStringLiteral(")"); }},
+          [](StatementBuilder& b) {
+              b << QStringLiteral("concat(u.UM_NUMERTXT, ") << Value{kDopisek} << QStringLiteral(")");
+          }},
          {QStringLiteral("UM_NUMER"), [](StatementBuilder& b) { b << QStringLiteral("u.UM_NUMER + 2000000000"); }},
          {QStringLiteral("UM_INDEXUSER"), [](StatementBuilder& b) { b << QStringLiteral("n.WLASCICIEL"); }},
          {QStringLiteral("UM_INDEXSZABLON"), [](StatementBuilder& b) { b << QStringLiteral("0"); }}});
-    copy << QStringLiteral(" from UmowyPrzeniesione n straight_join Umowy u on u.UM_INDEX = n.ZRODLO "
-                           "order by n.NOWY desc");
+    copy << QStringLiteral(
+        " from UmowyPrzeniesione n straight_join Umowy u on u.UM_INDEX = n.ZRODLO "
+        "order by n.NOWY desc");
     ExecQuery(copy.Sql(), copy.Args());
     return nextKey;
 }

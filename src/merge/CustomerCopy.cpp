@@ -26,7 +26,8 @@ const OwnedTable kOwnedTables[] = {
 // "<column> + <value>"
 ColumnReplacement Shifted(const QString& column, int by)
 {
-    return {column, [column, by](StatementBuilder& b) { b << QuoteIdentifier(column) + QStringLiteral(" + ") << Value{by}; }};
+    return {column,
+            [column, by](StatementBuilder& b) { b << QuoteIdentifier(column) + QStringLiteral(" + ") << Value{by}; }};
 }
 
 // Whole rows of a source table into the same table of the target, in key
@@ -55,15 +56,15 @@ ContractCandidates CopyCustomers(RunContext& run)
         GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
 
     // Year-month-day: the server reads it whatever the operator's locale.
-    const QString groupName = QStringLiteral("#FUZJA")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString groupName =
+        QStringLiteral("#FUZJA") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Grupy (GR_NAZWA, GR_OPERATORID) values (:p1, :p2)"),
               {groupName, 0});
     state.OffsetGrupy = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
     run.view.LogAddLine(QStringLiteral("Przypisanie dodanych do Grupy 10"));
 
-    run.view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ")
-                        + QString::number(state.OffsetUser) + QStringLiteral(")"));
+    run.view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ") + QString::number(state.OffsetUser)
+                        + QStringLiteral(")"));
     const int group = state.OffsetGrupy;
     CopyTable(QStringLiteral("Userdb"), QStringLiteral("U_INDEX"), run.columns,
               {Shifted(QStringLiteral("U_NRKLIENTA"), customerNumbers),

@@ -25,9 +25,9 @@ void InKeySlices(MergeView& view, long long from, long long to, Update update)
 
 QString NumberSuffix(bool monthly, const QDate& today)
 {
-    return monthly
-        ? QStringLiteral("/") + QString::number(today.month()) + QStringLiteral("/") + QString::number(today.year())
-        : QStringLiteral("/") + QString::number(today.year());
+    return monthly ? QStringLiteral("/") + QString::number(today.month()) + QStringLiteral("/")
+                         + QString::number(today.year())
+                   : QStringLiteral("/") + QString::number(today.year());
 }
 
 void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
@@ -39,9 +39,9 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     const QDate today = QDate::currentDate();
 
     // A missing row reads as 0: yearly numbering.
-    const int v = GetAsInteger(QStringLiteral("select I_VALUE from ") + T
-                                   + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-                               {QStringLiteral("NumeracjaMiesieczna")});
+    const int v = GetAsInteger(
+        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+        {QStringLiteral("NumeracjaMiesieczna")});
     state.NumeracjaMiesieczna = (v == 1);
     const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, today);
 
@@ -50,9 +50,9 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     // number's own expression, whatever order the server assigns in. The
     // requests were written with the numbers their keys were expected to
     // get: where that came true, the update finds nothing to change.
-    const QueryPtr highest = OpenQuery(QStringLiteral("select (select coalesce(max(O_INDEX), 0) from ") + T
-                                       + QStringLiteral(".Oplaty), (select coalesce(max(PZ_INDEX), 0) from ") + T
-                                       + QStringLiteral(".Pz)"));
+    const QueryPtr highest =
+        OpenQuery(QStringLiteral("select (select coalesce(max(O_INDEX), 0) from ") + T
+                  + QStringLiteral(".Oplaty), (select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz)"));
     const int highestPayment = highest->Fields(0).AsInteger();
     const int highestRequest = highest->Fields(1).AsInteger();
 
@@ -72,8 +72,7 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     });
 
     if (run.options.summary) {
-        *run.options.summary =
-            SummarizeRun(run.rowsBefore, state.OffsetUser, before.payment, before.request);
+        *run.options.summary = SummarizeRun(run.rowsBefore, state.OffsetUser, before.payment, before.request);
     }
     if (run.options.dryRun)
         return;  // the frame rolls back

@@ -20,7 +20,7 @@ const QString kPrzelew = QStringLiteral("przelew");
 
 // The customer's columns copied into each of its requests, in the order of
 // the request's columns below.
-const char* const kNameColumns[] = {"U_NAZWISKO", "U_IMIE", "U_ADR_ULICA", "U_ADR_NRDOMU",
+const char* const kNameColumns[] = {"U_NAZWISKO",     "U_IMIE",    "U_ADR_ULICA",      "U_ADR_NRDOMU",
                                     "U_ADR_NRLOKALU", "U_ADR_KOD", "U_ADR_MIEJSCOWOSC"};
 
 // Year-month-day: every MySQL and MariaDB server takes it for a DATE column,
@@ -78,7 +78,7 @@ CustomerBatch ReadCustomers(const QString& T, int after)
 // One payment request of an opening balance.
 struct Request {
     const BatchCustomer* customer;
-    bool overdue;   // due since yesterday, else due in 21 days
+    bool overdue;  // due since yesterday, else due in 21 days
     double amount;
 };
 
@@ -119,10 +119,10 @@ QString AppendNameValue(StatementBuilder& b, const NameValue& value)
 // spare the numbering a second write of every row (a row that grows is moved
 // in its page); the numbering still sets the numbers of the actual keys.
 struct ExpectedNumbers {
-    int offset = 0;   // OffsetNumeracjiPz
-    QString suffix;   // of the numbering the target is expected to use
+    int offset = 0;  // OffsetNumeracjiPz
+    QString suffix;  // of the numbering the target is expected to use
     int highestKey = 0;
-    int step = 1;     // between consecutive keys of the counter
+    int step = 1;  // between consecutive keys of the counter
 };
 
 // Inserts the requests, reads back the keys the target's counter gave them
@@ -137,10 +137,11 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
     StatementBuilder b;
     b.Reserve(requests.size() * 11 + 4);
     b << QStringLiteral("insert ") + T
-             + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
-                              "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
-                              "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
-                              "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
+             + QStringLiteral(
+                 ".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+                 "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+                 "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+                 "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
     long long expectedKey = expected.highestKey;
     const BatchCustomer* named = nullptr;
     std::array<QString, std::tuple_size_v<NameAndAddress>> nameMarkers;
@@ -190,8 +191,9 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
     StatementBuilder p;
     p.Reserve(requests.size() * 2 + 4);
     p << QStringLiteral("insert ") + T
-             + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
-                              "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
+             + QStringLiteral(
+                 ".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+                 "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
     std::size_t i = 0;
     int previousKey = 0;
     for (keys->First(); !keys->Eof(); keys->Next(), ++i) {
@@ -216,8 +218,9 @@ void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDa
 {
     StatementBuilder b;
     b << QStringLiteral("insert ") + T
-             + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
-                              "O_KWOTA, O_DATADODANIA) values ");
+             + QStringLiteral(
+                 ".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
+                 "O_KWOTA, O_DATADODANIA) values ");
     bool any = false;
     for (const BatchCustomer& c : batch) {
         if (!(c.z == 0 && c.s > 0))
@@ -257,15 +260,18 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     // Numbering baselines, before any document is written: the highest key
     // against the number of the latest document (by date, then by key).
     DocumentKeysBefore before;
-    before.request = GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
+    before.request =
+        GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
     state.OffsetNumeracjiPz =
-        before.request - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
-                                      + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+        before.request
+        - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
+                       + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
     before.payment =
         GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T + QStringLiteral(".Oplaty"));
     state.OffsetNumeracjiOplat =
-        before.payment - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
-                                      + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
+        before.payment
+        - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
+                       + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
     // Transferred contracts get keys below the target's lowest one.
     int nextContractKey =
         GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
@@ -276,15 +282,14 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     const BalanceDates dates(today);
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
     // Read as text, which never fails: the numbering reads it for real.
-    const QString numbering = GetAsString(QStringLiteral("select I_VALUE from ") + T
-                                              + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-                                          {QStringLiteral("NumeracjaMiesieczna")});
+    const QString numbering = GetAsString(
+        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+        {QStringLiteral("NumeracjaMiesieczna")});
     ExpectedNumbers expected{state.OffsetNumeracjiPz, NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today),
                              before.request, 1};
     int after = state.OffsetUser;
-    const long long total = GetAsInteger(QStringLiteral("select count(*) from ") + T
-                                             + QStringLiteral(".Userdb where U_INDEX>:p1"),
-                                         {state.OffsetUser});
+    const long long total = GetAsInteger(
+        QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1"), {state.OffsetUser});
     long long done = 0;
     for (;;) {
         const CustomerBatch batch = ReadCustomers(T, after);
@@ -292,7 +297,8 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
             break;
         WriteRequests(T, batch, dates, expected);
         WritePayments(T, batch, dates);
-        nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates);
+        nextContractKey =
+            TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates);
         done += static_cast<long long>(batch.size());
         run.view.ReportProgress(done, total);
         ShowProgressMarks(run.view, batch);

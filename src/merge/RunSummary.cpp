@@ -25,8 +25,8 @@ const WrittenTable kWrittenTables[] = {
 };
 
 // The number text of the first or the last of the run's documents.
-QString NumberText(const QString& table, const QString& key, const QString& owner, const QString& text,
-                   int keyBefore, int OffsetUser, bool last)
+QString NumberText(const QString& table, const QString& key, const QString& owner, const QString& text, int keyBefore,
+                   int OffsetUser, bool last)
 {
     return GetAsString(QStringLiteral("select ") + text + QStringLiteral(" from ") + QuotedTarget() + QLatin1Char('.')
                            + table + QStringLiteral(" where ") + key + QStringLiteral(">:p1 and ") + owner
@@ -60,8 +60,7 @@ RunSummary SummarizeRun(const std::vector<long long>& rowsBefore, int OffsetUser
     summary.OffsetUser = OffsetUser;
     const std::vector<long long> rowsAfter = CountWrittenRows();
     for (std::size_t i = 0; i < std::size(kWrittenTables); ++i) {
-        summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].table),
-                                  QString::fromUtf8(kWrittenTables[i].what),
+        summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].table), QString::fromUtf8(kWrittenTables[i].what),
                                   rowsAfter.at(i) - (i < rowsBefore.size() ? rowsBefore[i] : 0)});
     }
     const QString payments = QStringLiteral("Oplaty");

@@ -39,8 +39,8 @@ QString StatementBuilder::NewMarker(const TVarRec& value)
     return QStringLiteral(":v") + QString::number(args_.size());
 }
 
-void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns,
-                          const QString& prefix, const std::vector<ColumnReplacement>& replacements)
+void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns, const QString& prefix,
+                          const std::vector<ColumnReplacement>& replacements)
 {
     std::vector<bool> used(replacements.size(), false);
     for (qsizetype c = 0; c < columns.size(); ++c) {

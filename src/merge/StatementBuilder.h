@@ -58,8 +58,8 @@ struct ColumnReplacement {
 // quoted and prefixed, or its replacement where one is given. Every
 // replacement must name one of the columns (Exception otherwise: the copy
 // would silently keep a value it must change).
-void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns,
-                          const QString& prefix, const std::vector<ColumnReplacement>& replacements);
+void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns, const QString& prefix,
+                          const std::vector<ColumnReplacement>& replacements);
 
 // "(`a`, `b`, ...)": the column list of an insert.
 QString ColumnList(const QStringList& columns);

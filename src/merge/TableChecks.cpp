@@ -19,9 +19,8 @@ const QString kWrittenTables =
     QStringLiteral("'Userdb', 'Grupy', 'Mac', 'UserFvPozycje', 'UserUwagi', 'Pz', 'PzPozycje', 'Oplaty', 'Umowy'");
 
 // Copied whole by position: columns must match in name and order.
-const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"),
-                                   QStringLiteral("UserFvPozycje"), QStringLiteral("UserUwagi"),
-                                   QStringLiteral("Umowy")};
+const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"), QStringLiteral("UserFvPozycje"),
+                                   QStringLiteral("UserUwagi"), QStringLiteral("Umowy")};
 
 // Column names of the copied tables in one schema, in order, by table.
 QMap<QString, QStringList> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
@@ -52,13 +51,12 @@ QStringList TablesWithoutTransactions()
                                           "join information_schema.ENGINES e on e.ENGINE = t.ENGINE "
                                           "where t.TABLE_SCHEMA = :p1 and e.TRANSACTIONS <> 'YES' "
                                           "and t.TABLE_NAME in (")
-                               + kWrittenTables + QStringLiteral(") order by field(t.TABLE_NAME, ")
-                               + kWrittenTables + QStringLiteral(")"),
+                               + kWrittenTables + QStringLiteral(") order by field(t.TABLE_NAME, ") + kWrittenTables
+                               + QStringLiteral(")"),
                            {BazaDocelowa});
     QStringList tables;
     for (q->First(); !q->Eof(); q->Next())
-        tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString()
-                      + QStringLiteral(")"));
+        tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString() + QStringLiteral(")"));
     return tables;
 }
 
@@ -67,7 +65,8 @@ CopiedColumns CheckCopiedColumns()
     // Two reads, so that a source that is also the target compares with
     // itself.
     const QMap<QString, QStringList> source = ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
-    const QMap<QString, QStringList> target = ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
+    const QMap<QString, QStringList> target =
+        ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
 
     CopiedColumns copied;
     for (const QString& table : kCopiedTables) {
@@ -83,7 +82,8 @@ CopiedColumns CheckCopiedColumns()
         for (qsizetype i = 0; i < std::max(s.size(), t.size()); ++i) {
             if (i < s.size() && i < t.size() && s[i].compare(t[i], Qt::CaseInsensitive) == 0)
                 continue;
-            const QString head = QStringLiteral("Tabela %1 ma różne kolumny w bazie źródłowej i docelowej: ").arg(table);
+            const QString head =
+                QStringLiteral("Tabela %1 ma różne kolumny w bazie źródłowej i docelowej: ").arg(table);
             QString detail;
             if (i >= s.size())
                 detail = QStringLiteral("kolumny %1 nie ma w źródłowej, a w docelowej to %2.").arg(i + 1).arg(t[i]);
@@ -97,10 +97,11 @@ CopiedColumns CheckCopiedColumns()
         // connection's code page.
         for (const QString& column : s) {
             if (FromCp1250(ToCp1250(column)) != column)
-                throw Exception(QStringLiteral("Nazwy kolumny %1 tabeli %2 nie da się zapisać w stronie kodowej cp1250, "
-                                               "w której program rozmawia z serwerem. Zmień nazwę tej kolumny w obu "
-                                               "bazach.")
-                                    .arg(column, table));
+                throw Exception(
+                    QStringLiteral("Nazwy kolumny %1 tabeli %2 nie da się zapisać w stronie kodowej cp1250, "
+                                   "w której program rozmawia z serwerem. Zmień nazwę tej kolumny w obu "
+                                   "bazach.")
+                        .arg(column, table));
         }
         copied.insert(table, s);
     }

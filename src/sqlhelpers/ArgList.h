@@ -18,20 +18,20 @@ public:
     enum Kind {
         vtInteger,
         vtBoolean,
-        vtChar,           // one 8-bit character
-        vtExtended,       // extended-precision floating value
-        vtString,         // short string: at most 255 bytes, read as UTF-8
-        vtPointer,        // untyped address
-        vtPChar,          // zero-terminated 8-bit text
-        vtObject,         // object reference (fields and parameters bind)
-        vtClass,          // class reference
-        vtWideChar,       // one 16-bit character
-        vtPWideChar,      // zero-terminated 16-bit text
-        vtAnsiString,     // counted 8-bit string
-        vtCurrency,       // four decimal places
+        vtChar,        // one 8-bit character
+        vtExtended,    // extended-precision floating value
+        vtString,      // short string: at most 255 bytes, read as UTF-8
+        vtPointer,     // untyped address
+        vtPChar,       // zero-terminated 8-bit text
+        vtObject,      // object reference (fields and parameters bind)
+        vtClass,       // class reference
+        vtWideChar,    // one 16-bit character
+        vtPWideChar,   // zero-terminated 16-bit text
+        vtAnsiString,  // counted 8-bit string
+        vtCurrency,    // four decimal places
         vtVariant,
         vtInterface,
-        vtWideString,     // automation string (by address)
+        vtWideString,  // automation string (by address)
         vtInt64,
         vtUnicodeString,  // Unicode text
     };

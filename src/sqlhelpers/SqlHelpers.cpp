@@ -15,12 +15,14 @@ namespace {
 const QString kAssignedPointer = QStringLiteral(
     "function MakeTempTQuery(const sql: string; const Args: array of const): TQuery; >> Assigned Pointer!");
 const QString kInvalidType = QStringLiteral(
-    "function TDedicatedSession.MakeTempTQuery(const sql: string; const Args: array of const): TQuery; >> INVALID TYPE!");
+    "function TDedicatedSession.MakeTempTQuery(const sql: string; const Args: array of const): TQuery; >> INVALID "
+    "TYPE!");
 
 // The path of an object argument, also taken by the kinds that have no
 // binding of their own: NULL of type ftString unless it is a field or a
 // parameter to copy.
-void BindObject(Param& param, const TVarRec& arg) {
+void BindObject(Param& param, const TVarRec& arg)
+{
     if (param.DataType() == ftUnknown)
         param.SetDataType(ftString);
     param.Clear();
@@ -38,55 +40,57 @@ void BindObject(Param& param, const TVarRec& arg) {
     throw Exception(kInvalidType);
 }
 
-void Bind(Param& param, const TVarRec& arg) {
+void Bind(Param& param, const TVarRec& arg)
+{
     switch (arg.ValueKind()) {
-    case TVarRec::vtInteger:
-        return param.SetAsInteger(arg.AsInteger());
-    case TVarRec::vtBoolean:
-        return param.SetAsBoolean(arg.AsBoolean());
-    case TVarRec::vtChar:
-        return param.SetAsString(QString::fromLocal8Bit(QByteArray(1, arg.AsChar())));
-    case TVarRec::vtExtended:
-        return param.SetAsFloat(static_cast<double>(arg.AsExtended()));
-    case TVarRec::vtString:
-        return param.SetAsString(QString::fromUtf8(arg.AsBytes()));
-    case TVarRec::vtPointer:
-        if (arg.AsPointer())
-            throw Exception(kAssignedPointer);
-        if (param.DataType() == ftUnknown)
-            param.SetDataType(ftString);
-        return param.Clear();
-    case TVarRec::vtPChar:
-        return param.SetAsString(QString::fromLocal8Bit(static_cast<const char*>(arg.AsPointer())));
-    case TVarRec::vtAnsiString:
-        return param.SetAsString(QString::fromLocal8Bit(arg.AsBytes()));
-    case TVarRec::vtCurrency:
-        return param.SetAsCurrency(arg.AsCurrency());
-    case TVarRec::vtVariant:
-        return param.SetAsVariant(arg.AsVariant());
-    case TVarRec::vtInt64: {
-        // Both ends of the 32-bit range go as floating, as they always have.
-        const std::int64_t value = arg.AsInt64();
-        if (value > std::numeric_limits<std::int32_t>::min() && value < std::numeric_limits<std::int32_t>::max())
-            return param.SetAsInteger(static_cast<std::int32_t>(value));
-        return param.SetAsFloat(static_cast<double>(value));
-    }
-    case TVarRec::vtUnicodeString:
-        return param.SetAsString(arg.AsUnicodeString());
-    case TVarRec::vtObject:
-    case TVarRec::vtClass:
-    case TVarRec::vtWideChar:
-    case TVarRec::vtPWideChar:
-    case TVarRec::vtInterface:
-    case TVarRec::vtWideString:
-        return BindObject(param, arg);
+        case TVarRec::vtInteger:
+            return param.SetAsInteger(arg.AsInteger());
+        case TVarRec::vtBoolean:
+            return param.SetAsBoolean(arg.AsBoolean());
+        case TVarRec::vtChar:
+            return param.SetAsString(QString::fromLocal8Bit(QByteArray(1, arg.AsChar())));
+        case TVarRec::vtExtended:
+            return param.SetAsFloat(static_cast<double>(arg.AsExtended()));
+        case TVarRec::vtString:
+            return param.SetAsString(QString::fromUtf8(arg.AsBytes()));
+        case TVarRec::vtPointer:
+            if (arg.AsPointer())
+                throw Exception(kAssignedPointer);
+            if (param.DataType() == ftUnknown)
+                param.SetDataType(ftString);
+            return param.Clear();
+        case TVarRec::vtPChar:
+            return param.SetAsString(QString::fromLocal8Bit(static_cast<const char*>(arg.AsPointer())));
+        case TVarRec::vtAnsiString:
+            return param.SetAsString(QString::fromLocal8Bit(arg.AsBytes()));
+        case TVarRec::vtCurrency:
+            return param.SetAsCurrency(arg.AsCurrency());
+        case TVarRec::vtVariant:
+            return param.SetAsVariant(arg.AsVariant());
+        case TVarRec::vtInt64: {
+            // Both ends of the 32-bit range go as floating, as they always have.
+            const std::int64_t value = arg.AsInt64();
+            if (value > std::numeric_limits<std::int32_t>::min() && value < std::numeric_limits<std::int32_t>::max())
+                return param.SetAsInteger(static_cast<std::int32_t>(value));
+            return param.SetAsFloat(static_cast<double>(value));
+        }
+        case TVarRec::vtUnicodeString:
+            return param.SetAsString(arg.AsUnicodeString());
+        case TVarRec::vtObject:
+        case TVarRec::vtClass:
+        case TVarRec::vtWideChar:
+        case TVarRec::vtPWideChar:
+        case TVarRec::vtInterface:
+        case TVarRec::vtWideString:
+            return BindObject(param, arg);
     }
 }
 
 // One making for every form: the SQL and the arguments are optional. When
 // the making fails the query stays with its owner, which releases it later;
 // without an owner nobody else would, so it goes at once.
-QueryPtr Make(const QString* sql, const ArgList* args) {
+QueryPtr Make(const QString* sql, const ArgList* args)
+{
     QueryPtr query(new Query(Database, Database));
     try {
         if (sql)
@@ -107,7 +111,8 @@ QueryPtr Make(const QString* sql, const ArgList* args) {
 // Runs one step on a query; a failure is rewritten under the routine's name
 // and goes on as the same failure.
 template <class Step>
-auto Guarded(const QString& routine, const Query& query, Step step) {
+auto Guarded(const QString& routine, const Query& query, Step step)
+{
     try {
         return step();
     } catch (...) {
@@ -116,19 +121,22 @@ auto Guarded(const QString& routine, const Query& query, Step step) {
     }
 }
 
-QueryPtr Opened(QueryPtr query) {
+QueryPtr Opened(QueryPtr query)
+{
     Guarded(QStringLiteral("OpenQuery"), *query, [&] { query->Open(); });
     return query;
 }
 
 // The first column of the first row, or the reader's answer for no row.
 template <class Read>
-auto ReadFirst(const QString& routine, const QString& sql, const ArgList& args, Read read) {
+auto ReadFirst(const QString& routine, const QString& sql, const ArgList& args, Read read)
+{
     const QueryPtr query = OpenQuery(sql, args);
     return Guarded(routine, *query, [&] { return read(query->IsEmpty() ? nullptr : &query->Fields(0)); });
 }
 
-Connection& Required() {
+Connection& Required()
+{
     if (!Database)
         throw Exception(QStringLiteral("Brak połączenia z bazą danych"));
     return *Database;
@@ -136,62 +144,76 @@ Connection& Required() {
 
 }  // namespace
 
-QueryPtr MakeTempTQuery() {
+QueryPtr MakeTempTQuery()
+{
     return Make(nullptr, nullptr);
 }
 
-QueryPtr MakeTempTQuery(const QString& sql) {
+QueryPtr MakeTempTQuery(const QString& sql)
+{
     return Make(&sql, nullptr);
 }
 
-QueryPtr MakeTempTQuery(const QString& sql, const ArgList& Args) {
+QueryPtr MakeTempTQuery(const QString& sql, const ArgList& Args)
+{
     return Make(&sql, &Args);
 }
 
-QueryPtr OpenQuery(const QString& sql) {
+QueryPtr OpenQuery(const QString& sql)
+{
     return Opened(MakeTempTQuery(sql));
 }
 
-QueryPtr OpenQuery(const QString& sql, const ArgList& Args) {
+QueryPtr OpenQuery(const QString& sql, const ArgList& Args)
+{
     return Opened(MakeTempTQuery(sql, Args));
 }
 
-void ExecQuery(const QString& sql, const ArgList& Args) {
+void ExecQuery(const QString& sql, const ArgList& Args)
+{
     const QueryPtr query = MakeTempTQuery(sql, Args);
     Guarded(QStringLiteral("ExecQuery"), *query, [&] { query->ExecSQL(); });
 }
 
-QString GetAsString(const QString& sql, const ArgList& Args) {
+QString GetAsString(const QString& sql, const ArgList& Args)
+{
     return ReadFirst(QStringLiteral("GetAsString"), sql, Args,
                      [](const Field* field) { return field ? field->AsString() : QString(); });
 }
 
-std::int32_t GetAsInteger(const QString& sql, const ArgList& Args) {
+std::int32_t GetAsInteger(const QString& sql, const ArgList& Args)
+{
     return ReadFirst(QStringLiteral("GetAsInteger"), sql, Args,
                      [](const Field* field) { return field ? field->AsInteger() : 0; });
 }
 
-bool QueryIsEmpty(const QString& sql, const ArgList& Args) {
+bool QueryIsEmpty(const QString& sql, const ArgList& Args)
+{
     return OpenQuery(sql, Args)->IsEmpty();
 }
 
-void StartTransaction() {
+void StartTransaction()
+{
     Required().StartTransaction();
 }
 
-bool InTransaction() {
+bool InTransaction()
+{
     return Database && Database->InTransaction();
 }
 
-void Commit() {
+void Commit()
+{
     Required().Commit();
 }
 
-void Rollback() {
+void Rollback()
+{
     Required().Rollback();
 }
 
-void UpgradeException(const QString& routine, const Query* query) {
+void UpgradeException(const QString& routine, const Query* query)
+{
     const std::exception_ptr inFlight = std::current_exception();
     if (!inFlight)
         return;
@@ -200,17 +222,15 @@ void UpgradeException(const QString& routine, const Query* query) {
     } catch (Exception& failure) {  // the very object in flight
         if (dynamic_cast<const EAbort*>(&failure) || failure.HelpContext() == kRewrittenHelpContext)
             return;
-        const QString head =
-            QStringLiteral("SqlHelpers -> ") + (Database ? Database->Name() : QString());
+        const QString head = QStringLiteral("SqlHelpers -> ") + (Database ? Database->Name() : QString());
         QString sql;
         QString params;
         if (query) {
             sql = query->SQLText();
             for (int i = 0; i < query->ParamCount(); ++i) {
                 const Param& param = query->Params(i);
-                params += QStringLiteral("\r\n") + param.Name() + QStringLiteral(" [")
-                          + FieldTypeName(param.DataType()) + QStringLiteral("] = \"") + param.AsString()
-                          + QLatin1Char('"');
+                params += QStringLiteral("\r\n") + param.Name() + QStringLiteral(" [") + FieldTypeName(param.DataType())
+                          + QStringLiteral("] = \"") + param.AsString() + QLatin1Char('"');
             }
             if (!params.isEmpty())
                 params = QStringLiteral("\r\n    SQL Params: \r\n") + params;

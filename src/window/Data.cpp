@@ -9,9 +9,7 @@ namespace harvoln {
 
 TData1* Data1 = nullptr;
 
-TData1::TData1(QObject* parent)
-    : QObject(parent),
-      Database1(QStringLiteral("Database1"))
+TData1::TData1(QObject* parent) : QObject(parent), Database1(QStringLiteral("Database1"))
 {
     setObjectName(QStringLiteral("Data1"));
     Database1.Params() << QStringLiteral("DriverID=MySQL");

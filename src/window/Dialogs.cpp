@@ -27,12 +27,12 @@ private:
     static QMessageBox::Icon Icon(TMsgDlgType type)
     {
         switch (type) {
-        case mtWarning:
-            return QMessageBox::Warning;
-        case mtError:
-            return QMessageBox::Critical;
-        case mtInformation:
-            break;
+            case mtWarning:
+                return QMessageBox::Warning;
+            case mtError:
+                return QMessageBox::Critical;
+            case mtInformation:
+                break;
         }
         return QMessageBox::Information;
     }
@@ -40,12 +40,12 @@ private:
     static QMessageBox::StandardButton Button(TMsgDlgBtn button)
     {
         switch (button) {
-        case mbYes:
-            return QMessageBox::Yes;
-        case mbClose:
-            return QMessageBox::Close;
-        case mbOK:
-            break;
+            case mbYes:
+                return QMessageBox::Yes;
+            case mbClose:
+                return QMessageBox::Close;
+            case mbOK:
+                break;
         }
         return QMessageBox::Ok;
     }

@@ -64,9 +64,7 @@ TLabeledEdit* MakeField(QWidget* parent, const char* name, const QString& label,
 
 // --- TPanel -----------------------------------------------------------------
 
-TPanel::TPanel(int borderWidth, QWidget* parent)
-    : QFrame(parent),
-      borderWidth_(borderWidth)
+TPanel::TPanel(int borderWidth, QWidget* parent) : QFrame(parent), borderWidth_(borderWidth)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
@@ -102,8 +100,7 @@ void TPanel::resizeEvent(QResizeEvent* event)
 
 // --- TImage -----------------------------------------------------------------
 
-TImage::TImage(QWidget* parent)
-    : QLabel(parent)
+TImage::TImage(QWidget* parent) : QLabel(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -127,8 +124,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
 
 // --- TForm1 -----------------------------------------------------------------
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, kWindowFlags)
+TForm1::TForm1(QWidget* parent) : QWidget(parent, kWindowFlags)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("HARVOLN(Quendrinx) v0.90"));
@@ -183,8 +179,8 @@ TForm1::TForm1(QWidget* parent)
 
     // Tab order: the merge button, the group's fields (the target last,
     // although it stands above the user name), the log, the access test.
-    const QList<QWidget*> tabOrder = {BitBtn3, LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
-                                      LabeledEdit5, LabeledEdit6, Memo1, BitBtn2};
+    const QList<QWidget*> tabOrder = {BitBtn3,      LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
+                                      LabeledEdit5, LabeledEdit6, Memo1,        BitBtn2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -358,8 +354,8 @@ void TForm1::showEvent(QShowEvent* event)
             if (const QScreen* screen = this->screen()) {
                 const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
                 const QSize whole = size().grownBy(frame);
-                const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, whole,
-                                                         screen->availableGeometry());
+                const QRect placed =
+                    QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, whole, screen->availableGeometry());
                 move(placed.topLeft());
             }
         }
@@ -372,8 +368,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     if (RunInProgress()) {
         event->ignore();
-        MessageDlg(QStringLiteral("Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji."),
-                   mtWarning, mbOK);
+        MessageDlg(QStringLiteral("Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji."), mtWarning,
+                   mbOK);
         return;
     }
     Guarded([this] { FormClose(); });

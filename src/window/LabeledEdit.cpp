@@ -12,11 +12,7 @@ namespace {
 // The application's look with another mask character for hidden text.
 class PasswordCharStyle : public QProxyStyle {
 public:
-    explicit PasswordCharStyle(QChar passwordChar)
-        : QProxyStyle(CreateBaseStyle()),
-          passwordChar_(passwordChar)
-    {
-    }
+    explicit PasswordCharStyle(QChar passwordChar) : QProxyStyle(CreateBaseStyle()), passwordChar_(passwordChar) {}
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
@@ -45,8 +41,7 @@ private:
 }  // namespace
 
 TLabeledEdit::TLabeledEdit(const QString& labelText, QWidget* parent)
-    : QLineEdit(parent),
-      label_(new QLabel(labelText, parent))
+    : QLineEdit(parent), label_(new QLabel(labelText, parent))
 {
     label_->setBuddy(this);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -93,15 +88,15 @@ void TLabeledEdit::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     switch (event->type()) {
-    case QEvent::EnabledChange:
-        label_->setEnabled(isEnabled());
-        break;
-    case QEvent::FontChange:
-        label_->setFont(font());
-        PlaceLabel();
-        break;
-    default:
-        break;
+        case QEvent::EnabledChange:
+            label_->setEnabled(isEnabled());
+            break;
+        case QEvent::FontChange:
+            label_->setFont(font());
+            PlaceLabel();
+            break;
+        default:
+            break;
     }
 }
 

@@ -13,9 +13,8 @@ bool TrySetStyle(QApplication& application, const QString& name)
 {
     QFile file(QStringLiteral(":/styles/") + name + QStringLiteral(".qss"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        CurrentDialogs().Show({ApplicationTitle(),
-                               QStringLiteral("Nie znaleziono stylu \"%1\".").arg(name),
-                               mtError, mbClose, false});
+        CurrentDialogs().Show(
+            {ApplicationTitle(), QStringLiteral("Nie znaleziono stylu \"%1\".").arg(name), mtError, mbClose, false});
         return false;
     }
     const QString sheet = QString::fromUtf8(file.readAll());

@@ -21,8 +21,8 @@ public:
 #ifdef _WIN32
         // The shell's "open" verb, normal window; its result code is not
         // examined.
-        ShellExecuteW(reinterpret_cast<HWND>(ownerWindow), L"open",
-                      reinterpret_cast<LPCWSTR>(address.utf16()), nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteW(reinterpret_cast<HWND>(ownerWindow), L"open", reinterpret_cast<LPCWSTR>(address.utf16()), nullptr,
+                      nullptr, SW_SHOWNORMAL);
 #else
         // The default browser through the desktop's URL handler; as with
         // the shell, its answer is not examined.

@@ -18,7 +18,8 @@ using harvoln::billing::RawDb;
 
 const std::string kPolish = "ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ";
 
-std::string Convert(const std::string& text, const char* to, const char* from) {
+std::string Convert(const std::string& text, const char* to, const char* from)
+{
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
@@ -41,14 +42,16 @@ std::string Convert(const std::string& text, const char* to, const char* from) {
 // The plain MySQL C API, as the program uses it: SET_CHARSET_NAME cp1250.
 class Cp1250Connection {
 public:
-    Cp1250Connection() {
+    Cp1250Connection()
+    {
         const RawDb::Options options = harvoln::test::ServerOptions();
         mysql_ = mysql_init(nullptr);
         const unsigned int protocol = MYSQL_PROTOCOL_TCP;
         mysql_options(mysql_, MYSQL_OPT_PROTOCOL, &protocol);
         mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1250");
-        if (mysql_real_connect(mysql_, options.host.c_str(), options.user.c_str(), options.password.c_str(),
-                               nullptr, options.port, nullptr, 0) == nullptr) {
+        if (mysql_real_connect(mysql_, options.host.c_str(), options.user.c_str(), options.password.c_str(), nullptr,
+                               options.port, nullptr, 0)
+            == nullptr) {
             const std::string message = "test server unreachable at " + options.Address() + ": " + mysql_error(mysql_);
             mysql_close(mysql_);
             throw std::runtime_error(message);
@@ -56,23 +59,27 @@ public:
     }
     ~Cp1250Connection() { mysql_close(mysql_); }
 
-    void exec(const std::string& sql) {
+    void exec(const std::string& sql)
+    {
         if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) {
             throw std::runtime_error(std::string("MySQL error: ") + mysql_error(mysql_));
         }
     }
-    std::string single(const std::string& sql) {
+    std::string single(const std::string& sql)
+    {
         exec(sql);
         MYSQL_RES* result = mysql_store_result(mysql_);
         if (result == nullptr) {
             throw std::runtime_error("no result");
         }
         MYSQL_ROW row = mysql_fetch_row(result);
-        std::string value = row != nullptr && row[0] != nullptr ? std::string(row[0], mysql_fetch_lengths(result)[0]) : "<none>";
+        std::string value =
+            row != nullptr && row[0] != nullptr ? std::string(row[0], mysql_fetch_lengths(result)[0]) : "<none>";
         mysql_free_result(result);
         return value;
     }
-    std::string quote(const std::string& bytes) {
+    std::string quote(const std::string& bytes)
+    {
         std::string buffer(bytes.size() * 2 + 1, '\0');
         buffer.resize(mysql_real_escape_string(mysql_, buffer.data(), bytes.data(), bytes.size()));
         return "'" + buffer + "'";
@@ -85,7 +92,8 @@ private:
 
 class Cp1250Test : public harvoln::test::DatabaseTest {};
 
-TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables) {
+TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables)
+{
     const std::string cp1250 = Convert(kPolish, "CP1250", "UTF-8");
     ASSERT_EQ(cp1250.size(), 19u) << "one byte per letter in cp1250";
     Cp1250Connection connection;
@@ -98,10 +106,10 @@ TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables) {
              {latin2, "B1E6EAB3F1F3B6BCBF20A1C6CAA3D1D3A6ACAF"}}) {
         SCOPED_TRACE(database);
         const std::string d = Name(database) + ".";
-        connection.exec("INSERT INTO " + d + "Userdb (U_INDEX, U_NAZWISKO, U_ADR_MIEJSCOWOSC) VALUES (1, " +
-                        connection.quote(cp1250) + ", " + connection.quote(cp1250) + ")");
-        connection.exec("INSERT INTO " + d + "INI (I_IDENT, I_OPERATOR, I_VALUE) VALUES ('Test', 0, " +
-                        connection.quote(cp1250) + ")");
+        connection.exec("INSERT INTO " + d + "Userdb (U_INDEX, U_NAZWISKO, U_ADR_MIEJSCOWOSC) VALUES (1, "
+                        + connection.quote(cp1250) + ", " + connection.quote(cp1250) + ")");
+        connection.exec("INSERT INTO " + d + "INI (I_IDENT, I_OPERATOR, I_VALUE) VALUES ('Test', 0, "
+                        + connection.quote(cp1250) + ")");
         // Read back through cp1250: the same bytes.
         EXPECT_EQ(connection.single("SELECT U_NAZWISKO FROM " + d + "Userdb WHERE U_INDEX=1"), cp1250);
         EXPECT_EQ(connection.single("SELECT I_VALUE FROM " + d + "INI WHERE I_IDENT='Test'"), cp1250);
@@ -110,7 +118,9 @@ TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables) {
         EXPECT_EQ(*db().Scalar("SELECT HEX(U_NAZWISKO) FROM " + d + "Userdb WHERE U_INDEX=1"), storedHex);
         EXPECT_EQ(*db().Scalar("SELECT U_ADR_MIEJSCOWOSC FROM " + d + "Userdb WHERE U_INDEX=1"), kPolish);
         // A search with a cp1250 literal finds the row.
-        EXPECT_EQ(connection.single("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_NAZWISKO=" + connection.quote(cp1250)), "1");
+        EXPECT_EQ(
+            connection.single("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_NAZWISKO=" + connection.quote(cp1250)),
+            "1");
         // Text written over utf8mb4 reads as the right cp1250 bytes.
         db().Exec("UPDATE " + d + "Userdb SET U_IMIE=" + db().Quote("Żółć") + " WHERE U_INDEX=1");
         EXPECT_EQ(connection.single("SELECT U_IMIE FROM " + d + "Userdb WHERE U_INDEX=1"),

@@ -69,8 +69,7 @@ TEST_F(DatabaseCompareTest, EveryKindOfDifferenceIsReported)
         {"missing row", "DELETE FROM R.Mac ORDER BY M_INDEX DESC LIMIT 1", "only in merge:  (M_INDEX="},
         {"extra row", "INSERT INTO R.UserUwagi (UU_INDEX, UU_INDEXUSER) VALUES (999999, 1)",
          "only in floor: (UU_INDEX='999999'"},
-        {"letter case", "UPDATE R.Userdb SET U_NAZWISKO = UPPER(U_NAZWISKO) ORDER BY U_INDEX LIMIT 1",
-         "*U_NAZWISKO="},
+        {"letter case", "UPDATE R.Userdb SET U_NAZWISKO = UPPER(U_NAZWISKO) ORDER BY U_INDEX LIMIT 1", "*U_NAZWISKO="},
         {"other group's name", "UPDATE R.Grupy SET GR_NAZWA = CONCAT(GR_NAZWA, 'x') ORDER BY GR_INDEX LIMIT 1",
          "*GR_NAZWA="},
         {"extra table", "CREATE TABLE R.Extra (a INT)", "table Extra exists only in floor"},
@@ -89,8 +88,8 @@ TEST_F(DatabaseCompareTest, EveryKindOfDifferenceIsReported)
 TEST_F(DatabaseCompareTest, MergeGroupNameIsComparedByItsStartOnly)
 {
     const auto [left, right] = SamePair();
-    for (const auto& [database, name] : {std::pair{left, "#FUZJA2024-01-02 10:00:00"},
-                                         std::pair{right, "#FUZJA2024-01-02 10:00:07"}})
+    for (const auto& [database, name] :
+         {std::pair{left, "#FUZJA2024-01-02 10:00:00"}, std::pair{right, "#FUZJA2024-01-02 10:00:07"}})
         db().Exec("INSERT INTO " + billing::RawDb::QuoteName(database) + ".Grupy (GR_INDEX, GR_NAZWA) VALUES (500, "
                   + db().Quote(name) + ")");
     const MaskedValue mask{"Grupy", "GR_NAZWA", "GR_INDEX", "500", "#FUZJA"};

@@ -24,7 +24,8 @@ using harvoln::billing::TableChecksums;
 
 class GeneratorTest : public harvoln::test::DatabaseTest {};
 
-GeneratorOptions SmallOptions(std::uint64_t seed) {
+GeneratorOptions SmallOptions(std::uint64_t seed)
+{
     GeneratorOptions options;
     options.seed = seed;
     options.customers = 60;
@@ -37,7 +38,8 @@ GeneratorOptions SmallOptions(std::uint64_t seed) {
     return options;
 }
 
-TEST_F(GeneratorTest, FillsUtf8mb4AndLatin2DatabasesWithTheSameRows) {
+TEST_F(GeneratorTest, FillsUtf8mb4AndLatin2DatabasesWithTheSameRows)
+{
     const std::string unicode = NewBillingDatabase("utf8mb4", "gen_u");
     const std::string latin2 = NewBillingDatabase("latin2", "gen_l");
     const auto a = GenerateBillingData(db(), unicode, SmallOptions(7));
@@ -53,7 +55,8 @@ TEST_F(GeneratorTest, FillsUtf8mb4AndLatin2DatabasesWithTheSameRows) {
     }
 }
 
-TEST_F(GeneratorTest, IsDeterministic) {
+TEST_F(GeneratorTest, IsDeterministic)
+{
     const std::string first = NewBillingDatabase("utf8mb4", "gen_a");
     const std::string second = NewBillingDatabase("utf8mb4", "gen_b");
     const std::string other = NewBillingDatabase("utf8mb4", "gen_c");
@@ -71,14 +74,15 @@ TEST_F(GeneratorTest, IsDeterministic) {
     EXPECT_NE(TableChecksums(db(), second).at("Mac"), sums.at("Mac"));
 }
 
-TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
+TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter)
+{
     const std::string database = NewBillingDatabase("latin2", "gen_cases");
     const auto options = SmallOptions(3);
     const auto summary = GenerateBillingData(db(), database, options);
     const auto rows = db().Query(
         "SELECT U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE*100, U_SALDO*100, "
-        "CONCAT_WS('|', U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_MIEJSCOWOSC) FROM " +
-        Name(database) + ".Userdb ORDER BY U_INDEX");
+        "CONCAT_WS('|', U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_MIEJSCOWOSC) FROM "
+        + Name(database) + ".Userdb ORDER BY U_INDEX");
     ASSERT_EQ(rows.size(), 60u);
     EXPECT_EQ(*rows.front()[0], "37");
     EXPECT_EQ(std::stoi(*rows.back()[0]), summary.lastCustomerKey);
@@ -92,14 +96,30 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
         const BalanceCase expected = BalanceCaseOf(static_cast<int>(i));
         bool matches = false;
         switch (expected) {
-            case BalanceCase::OverdueOnly: matches = z > 0 && s == -z; break;
-            case BalanceCase::OverdueAndLargerDebt: matches = z > 0 && s < -z; break;
-            case BalanceCase::DebtNotDue: matches = z == 0 && s < 0; break;
-            case BalanceCase::EqualDebtAndOverdue: matches = z == 5000 && s == -5000; break;
-            case BalanceCase::Credit: matches = z == 0 && s > 0; break;
-            case BalanceCase::Zero: matches = z == 0 && s == 0; break;
-            case BalanceCase::OverdueAboveDebt: matches = z > 0 && s < 0 && s > -z; break;
-            case BalanceCase::OverdueWithCredit: matches = z > 0 && s > 0; break;
+            case BalanceCase::OverdueOnly:
+                matches = z > 0 && s == -z;
+                break;
+            case BalanceCase::OverdueAndLargerDebt:
+                matches = z > 0 && s < -z;
+                break;
+            case BalanceCase::DebtNotDue:
+                matches = z == 0 && s < 0;
+                break;
+            case BalanceCase::EqualDebtAndOverdue:
+                matches = z == 5000 && s == -5000;
+                break;
+            case BalanceCase::Credit:
+                matches = z == 0 && s > 0;
+                break;
+            case BalanceCase::Zero:
+                matches = z == 0 && s == 0;
+                break;
+            case BalanceCase::OverdueAboveDebt:
+                matches = z > 0 && s < 0 && s > -z;
+                break;
+            case BalanceCase::OverdueWithCredit:
+                matches = z > 0 && s > 0;
+                break;
         }
         EXPECT_TRUE(matches) << "customer " << i << " " << BalanceCaseName(expected) << " z=" << z << " s=" << s;
         seen.insert(BalanceCaseName(expected));
@@ -111,7 +131,8 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
     EXPECT_EQ(*rows[1][3], "-30000.00");
     EXPECT_EQ(*rows[2][3], "-8000.00");
     EXPECT_EQ(*rows[4][3], "2500.00");
-    for (const char* letter : {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Ą", "Ć", "Ę", "Ł", "Ń", "Ó", "Ś", "Ź", "Ż"}) {
+    for (const char* letter :
+         {"ą", "ć", "ę", "ł", "ń", "ó", "ś", "ź", "ż", "Ą", "Ć", "Ę", "Ł", "Ń", "Ó", "Ś", "Ź", "Ż"}) {
         EXPECT_NE(text.find(letter), std::string::npos) << letter;
     }
 
@@ -119,62 +140,68 @@ TEST_F(GeneratorTest, CoversEveryOpeningBalanceCaseAndPolishLetter) {
     // Devices, positions and notes belong to generated customers, 0..several each.
     for (const auto& [table, owner] : std::vector<std::pair<std::string, std::string>>{
              {"Mac", "M_INDEXUSER"}, {"UserFvPozycje", "UFV_INDEXUSER"}, {"UserUwagi", "UU_INDEXUSER"}}) {
-        EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + table + " WHERE " + owner +
-                                 " NOT IN (SELECT U_INDEX FROM " + d + "Userdb)"),
+        EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + table + " WHERE " + owner
+                                 + " NOT IN (SELECT U_INDEX FROM " + d + "Userdb)"),
                   0)
             << table;
-        EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT " + owner +
-                                 " FROM " + d + table + ")"),
+        EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT " + owner + " FROM "
+                                 + d + table + ")"),
                   0)
             << "some customer has no rows in " << table;
-        EXPECT_GE(db().ScalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + table + " GROUP BY " + owner +
-                                 ") x"),
-                  2)
+        EXPECT_GE(
+            db().ScalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + table + " GROUP BY " + owner + ") x"), 2)
             << table;
     }
     // Contracts: 0..3 per customer, every customer's dates distinct.
     EXPECT_EQ(db().ScalarInt("SELECT MAX(c) FROM (SELECT COUNT(*) c FROM " + d + "Umowy GROUP BY UM_INDEXUSER) x"), 3);
-    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM (SELECT UM_INDEXUSER FROM " + d +
-                             "Umowy GROUP BY UM_INDEXUSER HAVING COUNT(*) <> COUNT(DISTINCT UM_DATAZAWARCIA)) x"),
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM (SELECT UM_INDEXUSER FROM " + d
+                             + "Umowy GROUP BY UM_INDEXUSER HAVING COUNT(*) <> COUNT(DISTINCT UM_DATAZAWARCIA)) x"),
               0);
-    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT UM_INDEXUSER FROM " +
-                             d + "Umowy)"),
+    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Userdb WHERE U_INDEX NOT IN (SELECT UM_INDEXUSER FROM " + d
+                             + "Umowy)"),
               0);
     // Some customer's latest contract is not its highest key.
-    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Umowy u WHERE u.UM_DATAZAWARCIA = (SELECT "
-                             "MAX(UM_DATAZAWARCIA) FROM " + d + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER) AND "
-                             "u.UM_INDEX < (SELECT MAX(UM_INDEX) FROM " + d + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER)"),
+    EXPECT_GT(db().ScalarInt("SELECT COUNT(*) FROM " + d
+                             + "Umowy u WHERE u.UM_DATAZAWARCIA = (SELECT "
+                               "MAX(UM_DATAZAWARCIA) FROM "
+                             + d
+                             + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER) AND "
+                               "u.UM_INDEX < (SELECT MAX(UM_INDEX) FROM "
+                             + d + "Umowy WHERE UM_INDEXUSER=u.UM_INDEXUSER)"),
               0);
 
     // Existing documents: every request has positions adding up to its amount;
     // the latest request and payment are unique and the numbering baselines
     // (highest key minus the latest number) are not trivial.
     EXPECT_EQ(summary.paymentRequests, 60);
-    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Pz p WHERE PZ_KWOTADOZAPLATY <> (SELECT SUM(PZP_WARTOSCBRUTTO) "
-                             "FROM " + d + "PzPozycje WHERE PZP_INDEXPZ=p.PZ_INDEX)"),
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d
+                             + "Pz p WHERE PZ_KWOTADOZAPLATY <> (SELECT SUM(PZP_WARTOSCBRUTTO) "
+                               "FROM "
+                             + d + "PzPozycje WHERE PZP_INDEXPZ=p.PZ_INDEX)"),
               0);
-    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Pz WHERE PZ_DATAWYSTAWIENIA=(SELECT MAX(PZ_DATAWYSTAWIENIA) FROM " +
-                             d + "Pz)"),
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d
+                             + "Pz WHERE PZ_DATAWYSTAWIENIA=(SELECT MAX(PZ_DATAWYSTAWIENIA) FROM " + d + "Pz)"),
               1);
-    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Oplaty WHERE O_DATADODANIA=(SELECT MAX(O_DATADODANIA) FROM " +
-                             d + "Oplaty)"),
+    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "Oplaty WHERE O_DATADODANIA=(SELECT MAX(O_DATADODANIA) FROM "
+                             + d + "Oplaty)"),
               1);
     const auto pzBaseline =
-        db().ScalarInt("select coalesce(max(PZ_INDEX), 0) from " + d + "Pz") -
-        db().ScalarInt("select coalesce(PZ_NUMER, 0) from " + d + "Pz order by PZ_DATAWYSTAWIENIA DESC limit 1");
+        db().ScalarInt("select coalesce(max(PZ_INDEX), 0) from " + d + "Pz")
+        - db().ScalarInt("select coalesce(PZ_NUMER, 0) from " + d + "Pz order by PZ_DATAWYSTAWIENIA DESC limit 1");
     const auto paymentBaseline =
-        db().ScalarInt("select coalesce(max(O_INDEX), 0) from " + d + "Oplaty") -
-        db().ScalarInt("select coalesce(O_NUMER, 0) from " + d + "Oplaty order by O_DATADODANIA DESC limit 1");
+        db().ScalarInt("select coalesce(max(O_INDEX), 0) from " + d + "Oplaty")
+        - db().ScalarInt("select coalesce(O_NUMER, 0) from " + d + "Oplaty order by O_DATADODANIA DESC limit 1");
     EXPECT_GT(pzBaseline, 300);
     EXPECT_GT(paymentBaseline, 900);
     // Monthly numbering: the number text carries month and year.
     EXPECT_EQ(*db().Scalar("SELECT PZ_NUMERTXT FROM " + d + "Pz ORDER BY PZ_INDEX LIMIT 1"), "1/1/2022");
-    EXPECT_EQ(*db().Scalar("SELECT I_VALUE FROM " + d +
-                           "INI WHERE I_OPERATOR=0 AND I_IDENT LIKE 'NumeracjaMiesieczna'"),
-              "1");
+    EXPECT_EQ(
+        *db().Scalar("SELECT I_VALUE FROM " + d + "INI WHERE I_OPERATOR=0 AND I_IDENT LIKE 'NumeracjaMiesieczna'"),
+        "1");
 }
 
-TEST_F(GeneratorTest, LeavesOutWhatIsNotAskedFor) {
+TEST_F(GeneratorTest, LeavesOutWhatIsNotAskedFor)
+{
     const std::string database = NewBillingDatabase("utf8mb4", "gen_empty");
     GeneratorOptions options;
     options.customers = 10;
@@ -190,7 +217,8 @@ TEST_F(GeneratorTest, LeavesOutWhatIsNotAskedFor) {
     EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM " + d + "INI"), 0);
 }
 
-TEST_F(GeneratorTest, TenThousandCustomersInSeconds) {
+TEST_F(GeneratorTest, TenThousandCustomersInSeconds)
+{
     const std::string database = NewBillingDatabase("utf8mb4", "gen_big");
     GeneratorOptions options;
     options.customers = 10000;

@@ -19,15 +19,16 @@ namespace {
 using harvoln::billing::RawDb;
 
 // A TCP port on 127.0.0.1 that nothing listens on (just released by us).
-unsigned ClosedPort() {
+unsigned ClosedPort()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("cannot find a closed port");
     }
     ::close(fd);
@@ -36,7 +37,8 @@ unsigned ClosedPort() {
 
 class ServerTest : public harvoln::test::DatabaseTest {};
 
-TEST_F(ServerTest, AnswersOverTcpWithThePrivateUser) {
+TEST_F(ServerTest, AnswersOverTcpWithThePrivateUser)
+{
     EXPECT_EQ(*db().Scalar("SELECT 1"), "1");
     EXPECT_GT(db().ThreadId(), 0u);
     EXPECT_EQ(*db().Scalar("SELECT @@character_set_client"), "utf8mb4");
@@ -47,7 +49,8 @@ TEST_F(ServerTest, AnswersOverTcpWithThePrivateUser) {
     EXPECT_NE(*db().Scalar("SELECT @@datadir"), "/var/lib/mysql/");
 }
 
-TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage) {
+TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage)
+{
     RawDb::Options options = harvoln::test::ServerOptions();
     options.port = ClosedPort();
     try {
@@ -61,7 +64,8 @@ TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage) {
     }
 }
 
-TEST(UnreachableServer, MissingVariablesFailWithAnUnreachableMessage) {
+TEST(UnreachableServer, MissingVariablesFailWithAnUnreachableMessage)
+{
     const char* saved = std::getenv("HARVOLN_TEST_PORT");
     const std::optional<std::string> port = saved ? std::optional<std::string>(saved) : std::nullopt;
     ::unsetenv("HARVOLN_TEST_PORT");

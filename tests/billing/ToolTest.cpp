@@ -25,7 +25,8 @@ struct Result {
 // Runs the tool with these arguments, no shell between: a build folder
 // whose path has a space (or any character a shell reads) stays one word.
 // Standard output and error are read together.
-Result RunTool(const std::vector<std::string>& arguments) {
+Result RunTool(const std::vector<std::string>& arguments)
+{
     Result result;
     std::vector<std::string> words{HARVOLN_BILLING_TOOL};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -74,7 +75,8 @@ Result RunTool(const std::vector<std::string>& arguments) {
 
 class ToolTest : public harvoln::test::DatabaseTest {};
 
-TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator) {
+TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator)
+{
     const std::string database = harvoln::test::UniqueDatabaseName("tool");
     DropAfterTest(database);
     const std::string expected = NewBillingDatabase("latin2", "tool_ref");
@@ -86,31 +88,39 @@ TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator) {
     harvoln::billing::GenerateBillingData(db(), expected, options);
 
     ::setenv("HARVOLN_TOOL_TEST_PASSWORD", this->options().password.c_str(), 1);
-    const Result result = RunTool({"--host", this->options().host, "--port", std::to_string(this->options().port),
-                                   "--user", this->options().user, "--password-env", "HARVOLN_TOOL_TEST_PASSWORD",
-                                   "--database", database, "--charset", "latin2", "--customers", "25", "--seed", "5",
-                                   "--first-key", "100", "--documents", "--monthly"});
+    const Result result = RunTool({"--host",         this->options().host,
+                                   "--port",         std::to_string(this->options().port),
+                                   "--user",         this->options().user,
+                                   "--password-env", "HARVOLN_TOOL_TEST_PASSWORD",
+                                   "--database",     database,
+                                   "--charset",      "latin2",
+                                   "--customers",    "25",
+                                   "--seed",         "5",
+                                   "--first-key",    "100",
+                                   "--documents",    "--monthly"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("25 customers"), std::string::npos) << result.output;
     EXPECT_EQ(harvoln::billing::TableChecksums(db(), database), harvoln::billing::TableChecksums(db(), expected));
-    EXPECT_EQ(*db().Scalar("SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA=" +
-                           db().Quote(database) + " AND TABLE_NAME='Userdb'"),
+    EXPECT_EQ(*db().Scalar("SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA="
+                           + db().Quote(database) + " AND TABLE_NAME='Userdb'"),
               "latin2_general_ci");
 
     const Result dropped = RunTool({"--password-env", "HARVOLN_TOOL_TEST_PASSWORD", "--database", database, "--drop"});
     EXPECT_EQ(dropped.exitCode, 0) << dropped.output;
-    EXPECT_EQ(db().ScalarInt("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=" +
-                             db().Quote(database)),
-              0);
+    EXPECT_EQ(
+        db().ScalarInt("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=" + db().Quote(database)),
+        0);
 }
 
-TEST(ToolArguments, RefusesAPasswordOnTheCommandLine) {
+TEST(ToolArguments, RefusesAPasswordOnTheCommandLine)
+{
     const Result result = RunTool({"--database", "x", "--password", "secret"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find("--password-env"), std::string::npos) << result.output;
 }
 
-TEST(ToolArguments, NamesAMissingPasswordVariable) {
+TEST(ToolArguments, NamesAMissingPasswordVariable)
+{
     const Result result = RunTool({"--database", "x", "--password-env", "HARVOLN_NO_SUCH_VARIABLE_SET"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.output.find("HARVOLN_NO_SUCH_VARIABLE_SET"), std::string::npos) << result.output;

@@ -15,15 +15,26 @@ namespace {
 using test::ServerParams;
 using test::StatementRecorder;
 
-TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails) {
+TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails)
+{
     struct Case {
         const char* text;
         std::optional<unsigned> port;  // nullopt: fails
     };
     const std::vector<Case> cases = {
-        {"", 3306},        {"  ", 3306},       {"33061", 33061},      {" 8080 ", 8080}, {"1", 1},
-        {"65535", 65535},  {"abc", 0},         {"12ab", 0},           {"3306.0", 0},    {"0", std::nullopt},
-        {"65536", std::nullopt}, {"-1", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"", 3306},
+        {"  ", 3306},
+        {"33061", 33061},
+        {" 8080 ", 8080},
+        {"1", 1},
+        {"65535", 65535},
+        {"abc", 0},
+        {"12ab", 0},
+        {"3306.0", 0},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"-1", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -40,7 +51,8 @@ TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails) {
     }
 }
 
-TEST(ConnectionOwnership, QueriesLeaveTheOwnerWhenReleasedAndGoWithIt) {
+TEST(ConnectionOwnership, QueriesLeaveTheOwnerWhenReleasedAndGoWithIt)
+{
     auto connection = std::make_unique<Connection>(QStringLiteral("Database1"));
     auto* kept = new Query(connection.get(), connection.get());
     (void)kept;
@@ -49,7 +61,8 @@ TEST(ConnectionOwnership, QueriesLeaveTheOwnerWhenReleasedAndGoWithIt) {
     connection.reset();  // releases `kept`; the other must not be touched again
 }
 
-TEST(ConnectionOwnership, StatementWithoutConnectionFails) {
+TEST(ConnectionOwnership, StatementWithoutConnectionFails)
+{
     Query query(nullptr, nullptr);
     query.AddSQL(QStringLiteral("select 1"));
     EXPECT_THROW(query.Open(), Exception);
@@ -61,7 +74,8 @@ TEST(ConnectionOwnership, StatementWithoutConnectionFails) {
 
 class ConnectionTest : public test::ConnectedTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         test::ConnectedTest::SetUp();
         if (!HasFatalFailure())
             db().Exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
@@ -70,7 +84,8 @@ protected:
     std::int64_t Rows() { return db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")); }
 };
 
-TEST_F(ConnectionTest, OpensClosesAndReopens) {
+TEST_F(ConnectionTest, OpensClosesAndReopens)
+{
     auto& connection = connection_;
     EXPECT_TRUE(connection->Connected());
     EXPECT_NE(connection->ThreadId(), 0u);
@@ -84,7 +99,8 @@ TEST_F(ConnectionTest, OpensClosesAndReopens) {
     EXPECT_TRUE(connection->Connected());
 }
 
-TEST_F(ConnectionTest, WrongPasswordFailsWithoutShowingThePassword) {
+TEST_F(ConnectionTest, WrongPasswordFailsWithoutShowingThePassword)
+{
     const std::string password = "Z3-hasl0-nie-takie";
     Connection connection(QStringLiteral("Database1"));
     connection.Params() = ServerParams(database_, password);
@@ -99,7 +115,8 @@ TEST_F(ConnectionTest, WrongPasswordFailsWithoutShowingThePassword) {
     EXPECT_FALSE(connection.Connected());
 }
 
-TEST_F(ConnectionTest, BadPortOrCharacterSetFailsBeforeConnecting) {
+TEST_F(ConnectionTest, BadPortOrCharacterSetFailsBeforeConnecting)
+{
     struct Case {
         const char* param;
         const char* message;
@@ -124,7 +141,8 @@ TEST_F(ConnectionTest, BadPortOrCharacterSetFailsBeforeConnecting) {
     }
 }
 
-TEST_F(ConnectionTest, ServerErrorKeepsItsNumberAndText) {
+TEST_F(ConnectionTest, ServerErrorKeepsItsNumberAndText)
+{
     auto& connection = connection_;
     try {
         connection->Execute("SELECT * FROM brak_tabeli", true);
@@ -137,7 +155,8 @@ TEST_F(ConnectionTest, ServerErrorKeepsItsNumberAndText) {
     }
 }
 
-TEST_F(ConnectionTest, OneTextIsOneStatement) {
+TEST_F(ConnectionTest, OneTextIsOneStatement)
+{
     auto& connection = connection_;
     EXPECT_THROW(connection->Execute("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)", false), EDatabaseError);
     EXPECT_EQ(Rows(), 0);
@@ -146,7 +165,8 @@ TEST_F(ConnectionTest, OneTextIsOneStatement) {
     EXPECT_EQ(connection->Execute("SELECT 2", true)->rows.size(), 1u);
 }
 
-TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot) {
+TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot)
+{
     auto& connection = connection_;
     EXPECT_FALSE(connection->InTransaction());
     connection->StartTransaction();
@@ -164,7 +184,8 @@ TEST_F(ConnectionTest, CommitIsSeenByAnotherConnectionRollbackIsNot) {
     EXPECT_EQ(Rows(), 1);
 }
 
-TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
+TEST_F(ConnectionTest, TransactionRecordFollowsFailures)
+{
     auto& connection = connection_;
     StatementRecorder recorder;
     connection->AddObserver(&recorder);
@@ -197,14 +218,14 @@ TEST_F(ConnectionTest, TransactionRecordFollowsFailures) {
     connection->Close();
     EXPECT_FALSE(connection->InTransaction());
 
-    const QList<QByteArray> expected = {"BEGIN", "INSERT INTO t VALUES (1)", "COMMIT", "ROLLBACK",
-                                        "ROLLBACK", "BEGIN"};
+    const QList<QByteArray> expected = {"BEGIN", "INSERT INTO t VALUES (1)", "COMMIT", "ROLLBACK", "ROLLBACK", "BEGIN"};
     EXPECT_EQ(recorder.Sent(), expected);
     EXPECT_EQ(recorder.Ended(), static_cast<int>(expected.size())) << "after every statement, failed or not";
     connection->RemoveObserver(&recorder);
 }
 
-TEST_F(ConnectionTest, KilledConnectionIsNotReopenedBehindOurBack) {
+TEST_F(ConnectionTest, KilledConnectionIsNotReopenedBehindOurBack)
+{
     auto& connection = connection_;
     connection->StartTransaction();
     connection->Execute("INSERT INTO t VALUES (1)", false);

@@ -14,7 +14,8 @@ using test::ServerParams;
 
 class LoginTest : public test::ConnectedTest {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         for (const std::string& user : users_)
             db().Exec("DROP USER IF EXISTS " + db().Quote(user) + "@'%'");
         test::ConnectedTest::TearDown();
@@ -22,18 +23,19 @@ protected:
 
     // A user of the test's database whose password was set by a client
     // speaking `charset`: the server keeps the password's bytes as sent.
-    std::string MakeUser(const QString& password, const std::string& charset) {
+    std::string MakeUser(const QString& password, const std::string& charset)
+    {
         const std::string user = test::UniqueDatabaseName("hv_u");
         users_.push_back(user);
         auto client = test::Connect(charset);
         const QByteArray bytes = charset == "cp1250" ? ToCp1250(password) : password.toUtf8();
-        client->Exec("CREATE USER " + client->Quote(user) + "@'%' IDENTIFIED BY "
-                     + client->Quote(bytes.toStdString()));
+        client->Exec("CREATE USER " + client->Quote(user) + "@'%' IDENTIFIED BY " + client->Quote(bytes.toStdString()));
         client->Exec("GRANT ALL ON " + Name(database_) + ".* TO " + client->Quote(user) + "@'%'");
         return user;
     }
 
-    static QStringList Params(const std::string& database, const std::string& user, const QString& password) {
+    static QStringList Params(const std::string& database, const std::string& user, const QString& password)
+    {
         QStringList params = ServerParams(database);
         params.replaceInStrings(QRegularExpression("^User_Name=.*$"), "User_Name=" + QString::fromStdString(user));
         params.replaceInStrings(QRegularExpression("^Password=.*$"), "Password=" + password);
@@ -43,7 +45,8 @@ protected:
     std::vector<std::string> users_;
 };
 
-TEST_F(LoginTest, PasswordWithQuotesAndPolishLettersAsEitherClientSetIt) {
+TEST_F(LoginTest, PasswordWithQuotesAndPolishLettersAsEitherClientSetIt)
+{
     struct Case {
         const char* name;
         const char* password;
@@ -79,7 +82,8 @@ TEST_F(LoginTest, PasswordWithQuotesAndPolishLettersAsEitherClientSetIt) {
     }
 }
 
-TEST_F(LoginTest, SessionIsStrictOnEveryTableAndKeepsTheServersModes) {
+TEST_F(LoginTest, SessionIsStrictOnEveryTableAndKeepsTheServersModes)
+{
     const auto result = connection_->Execute("SELECT @@SESSION.sql_mode, @@GLOBAL.sql_mode", true);
     ASSERT_EQ(result->rows.size(), 1u);
     const QStringList session = QString::fromLatin1(*result->rows[0][0]).split(',');

@@ -8,7 +8,8 @@ namespace harvoln {
 namespace {
 
 // The parsed text with every marker shown as {n}, n its parameter index.
-QString Render(const ParsedSql& parsed) {
+QString Render(const ParsedSql& parsed)
+{
     QString out;
     for (const SqlPiece& piece : parsed.pieces)
         out += piece.paramIndex < 0 ? parsed.Text(piece).toString() : QStringLiteral("{%1}").arg(piece.paramIndex);
@@ -22,7 +23,8 @@ struct MarkerCase {
     const char* rendered;
 };
 
-TEST(ParamParser, FindsMarkersByTheRules) {
+TEST(ParamParser, FindsMarkersByTheRules)
+{
     const std::vector<MarkerCase> cases = {
         {"plain markers", "select :a, :b_2", {"a", "b_2"}, "select {0}, {1}"},
         {"order of first appearance", "x=:b or y=:a or z=:b", {"b", "a"}, "x={0} or y={1} or z={0}"},
@@ -59,7 +61,8 @@ TEST(ParamParser, FindsMarkersByTheRules) {
     }
 }
 
-TEST(QuerySql, EntriesReadBackWithCrLfAndRebuildParameters) {
+TEST(QuerySql, EntriesReadBackWithCrLfAndRebuildParameters)
+{
     Query query(nullptr, nullptr);
     query.AddSQL(QStringLiteral("select :a,\n :b"));
     query.Params(0).SetAsInteger(7);
@@ -74,7 +77,8 @@ TEST(QuerySql, EntriesReadBackWithCrLfAndRebuildParameters) {
     EXPECT_THROW(query.Params(3), Exception);
 }
 
-TEST(QuerySql, LineCommentEndsWithItsEntry) {
+TEST(QuerySql, LineCommentEndsWithItsEntry)
+{
     Query query(nullptr, nullptr);
     query.AddSQL(QStringLiteral("select 1 -- :x"));
     query.AddSQL(QStringLiteral(", :y"));

@@ -15,20 +15,22 @@ struct SetterCase {
     const char* what;
     std::function<void(Param&)> set;
     TFieldType type;
-    QString text;     // Param::AsString
-    QByteArray sql;   // the value as it reaches the server
+    QString text;    // Param::AsString
+    QByteArray sql;  // the value as it reaches the server
 };
 
 // Literals are checked without a server: a query without connection
 // escapes texts the way the client library does for cp1250.
-QByteArray AsLiteral(const Param& source) {
+QByteArray AsLiteral(const Param& source)
+{
     Query query(nullptr, nullptr);
     query.AddSQL(QStringLiteral(":v"));
     query.Params(0).Assign(source);
     return query.StatementText().chopped(2);  // the entry's CR LF
 }
 
-TEST(Param, SettersStoreValueTypeTextAndLiteral) {
+TEST(Param, SettersStoreValueTypeTextAndLiteral)
+{
     const std::vector<SetterCase> cases = {
         {"integer", [](Param& p) { p.SetAsInteger(-2147483647 - 1); }, ftInteger, "-2147483648", "-2147483648"},
         {"boolean true", [](Param& p) { p.SetAsBoolean(true); }, ftBoolean, "True", "1"},
@@ -39,40 +41,60 @@ TEST(Param, SettersStoreValueTypeTextAndLiteral) {
         {"large floating", [](Param& p) { p.SetAsFloat(2147483647.0); }, ftFloat, "2147483647", "2147483647"},
         {"tiny floating", [](Param& p) { p.SetAsFloat(-1.5e-300); }, ftFloat, "-1.5e-300", "-1.5e-300"},
         {"currency", [](Param& p) { p.SetAsCurrency({-123450}); }, ftCurrency, "-12.3450", "-12.3450"},
-        {"smallest currency", [](Param& p) { p.SetAsCurrency({std::numeric_limits<std::int64_t>::min()}); },
-         ftCurrency, "-922337203685477.5808", "-922337203685477.5808"},
-        {"text", [](Param& p) { p.SetAsString(QStringLiteral("zażółć")); }, ftString, "zażółć",
-         "'za\xBF\xF3\xB3\xE6'"},
-        {"text with quotes and backslash", [](Param& p) { p.SetAsString(QStringLiteral("O'B\\\"\n\r")); },
-         ftString, "O'B\\\"\n\r", R"('O\'B\\\"\n\r')"},
-        {"text with a zero and ctrl-Z", [](Param& p) { p.SetAsString(QString(QChar(0)) + QChar(0x1a)); },
-         ftString, QString(QChar(0)) + QChar(0x1a), R"('\0\Z')"},
+        {"smallest currency", [](Param& p) { p.SetAsCurrency({std::numeric_limits<std::int64_t>::min()}); }, ftCurrency,
+         "-922337203685477.5808", "-922337203685477.5808"},
+        {"text", [](Param& p) { p.SetAsString(QStringLiteral("zażółć")); }, ftString, "zażółć", "'za\xBF\xF3\xB3\xE6'"},
+        {"text with quotes and backslash", [](Param& p) { p.SetAsString(QStringLiteral("O'B\\\"\n\r")); }, ftString,
+         "O'B\\\"\n\r", R"('O\'B\\\"\n\r')"},
+        {"text with a zero and ctrl-Z", [](Param& p) { p.SetAsString(QString(QChar(0)) + QChar(0x1a)); }, ftString,
+         QString(QChar(0)) + QChar(0x1a), R"('\0\Z')"},
         {"empty text is no NULL", [](Param& p) { p.SetAsString(QString()); }, ftString, "", "''"},
         {"text keeps a text type",
-         [](Param& p) { p.SetDataType(ftFixedWideChar); p.SetAsString(QStringLiteral("x")); },
+         [](Param& p) {
+             p.SetDataType(ftFixedWideChar);
+             p.SetAsString(QStringLiteral("x"));
+         },
          ftFixedWideChar, "x", "'x'"},
         {"text replaces a non-text type",
-         [](Param& p) { p.SetAsInteger(1); p.SetAsString(QStringLiteral("x")); }, ftString, "x", "'x'"},
-        {"clear keeps the type", [](Param& p) { p.SetAsInteger(5); p.Clear(); }, ftInteger, "", "NULL"},
+         [](Param& p) {
+             p.SetAsInteger(1);
+             p.SetAsString(QStringLiteral("x"));
+         },
+         ftString, "x", "'x'"},
+        {"clear keeps the type",
+         [](Param& p) {
+             p.SetAsInteger(5);
+             p.Clear();
+         },
+         ftInteger, "", "NULL"},
         {"variant int", [](Param& p) { p.SetAsVariant(QVariant(42)); }, ftInteger, "42", "42"},
-        {"variant 64-bit", [](Param& p) { p.SetAsVariant(QVariant(qint64(1) << 40)); }, ftLargeint,
-         "1099511627776", "1099511627776"},
+        {"variant 64-bit", [](Param& p) { p.SetAsVariant(QVariant(qint64(1) << 40)); }, ftLargeint, "1099511627776",
+         "1099511627776"},
         {"variant double", [](Param& p) { p.SetAsVariant(QVariant(2.5)); }, ftFloat, "2.5", "2.5"},
         {"variant bool", [](Param& p) { p.SetAsVariant(QVariant(true)); }, ftBoolean, "True", "1"},
-        {"variant text", [](Param& p) { p.SetAsVariant(QVariant(QStringLiteral("a"))); }, ftWideString, "a",
-         "'a'"},
+        {"variant text", [](Param& p) { p.SetAsVariant(QVariant(QStringLiteral("a"))); }, ftWideString, "a", "'a'"},
         {"variant date", [](Param& p) { p.SetAsVariant(QVariant(QDate(2024, 2, 29))); }, ftDate, "2024-02-29",
          "'2024-02-29'"},
         {"variant bytes", [](Param& p) { p.SetAsVariant(QVariant(QByteArray("\x00'", 2))); }, ftBlob,
          QString(QChar(0)) + u'\'', "X'0027'"},
-        {"null variant keeps the type", [](Param& p) { p.SetAsInteger(1); p.SetAsVariant(QVariant()); },
+        {"null variant keeps the type",
+         [](Param& p) {
+             p.SetAsInteger(1);
+             p.SetAsVariant(QVariant());
+         },
          ftInteger, "", "NULL"},
         {"decimal from a field stays exact",
-         [](Param& p) { p.SetAsString(QStringLiteral("12.50")); p.SetDataType(ftFMTBcd); }, ftFMTBcd, "12.50",
-         "12.50"},
+         [](Param& p) {
+             p.SetAsString(QStringLiteral("12.50"));
+             p.SetDataType(ftFMTBcd);
+         },
+         ftFMTBcd, "12.50", "12.50"},
         {"decimal type with other text is quoted",
-         [](Param& p) { p.SetAsString(QStringLiteral("1 or 1=1")); p.SetDataType(ftFMTBcd); }, ftFMTBcd,
-         "1 or 1=1", "'1 or 1=1'"},
+         [](Param& p) {
+             p.SetAsString(QStringLiteral("1 or 1=1"));
+             p.SetDataType(ftFMTBcd);
+         },
+         ftFMTBcd, "1 or 1=1", "'1 or 1=1'"},
     };
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,7 +106,8 @@ TEST(Param, SettersStoreValueTypeTextAndLiteral) {
     }
 }
 
-TEST(Param, AssignCopiesValueTypeAndName) {
+TEST(Param, AssignCopiesValueTypeAndName)
+{
     Param source(QStringLiteral("src"));
     source.SetAsCurrency({15000});
     Param target(QStringLiteral("dst"));
@@ -95,7 +118,8 @@ TEST(Param, AssignCopiesValueTypeAndName) {
     EXPECT_EQ(target.AsString(), QStringLiteral("1.5000"));
 }
 
-TEST(Param, ValuesThatCannotBeLiteralsFailNamingTheParameter) {
+TEST(Param, ValuesThatCannotBeLiteralsFailNamingTheParameter)
+{
     struct Case {
         const char* what;
         std::function<void(Param&)> set;
@@ -121,7 +145,8 @@ TEST(Param, ValuesThatCannotBeLiteralsFailNamingTheParameter) {
     }
 }
 
-TEST(Param, UnsupportedVariantFailsNamingTheParameter) {
+TEST(Param, UnsupportedVariantFailsNamingTheParameter)
+{
     Param param(QStringLiteral("lista"));
     try {
         param.SetAsVariant(QVariant(QStringList{QStringLiteral("a")}));
@@ -131,7 +156,8 @@ TEST(Param, UnsupportedVariantFailsNamingTheParameter) {
     }
 }
 
-TEST(QueryStatement, MarkersBecomeLiteralsAndRepeatsShareOneValue) {
+TEST(QueryStatement, MarkersBecomeLiteralsAndRepeatsShareOneValue)
+{
     Query query(nullptr, nullptr);
     query.AddSQL(QStringLiteral("select :a, ':a', :A -- :a"));
     query.AddSQL(QStringLiteral("/* :a */ , a::b, :b"));

@@ -11,7 +11,8 @@ namespace {
 
 class QueryTest : public test::ConnectedTest {
 protected:
-    std::unique_ptr<Query> Run(const QString& sql, bool open = true) {
+    std::unique_ptr<Query> Run(const QString& sql, bool open = true)
+    {
         auto query = std::make_unique<Query>(nullptr, connection_.get());
         query->AddSQL(sql);
         open ? query->Open() : query->ExecSQL();
@@ -19,9 +20,9 @@ protected:
     }
 };
 
-TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun) {
-    db().Exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t")
-              + " VALUES (1),(2),(3)");
+TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun)
+{
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t") + " VALUES (1),(2),(3)");
     auto rows = Run(QStringLiteral("SELECT id FROM t ORDER BY id"));
     EXPECT_EQ(rows->RecordCount(), 3);
     std::vector<int> read;
@@ -35,7 +36,8 @@ TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun) {
     EXPECT_THROW(rows->FieldByName(QStringLiteral("brak")), Exception);
 }
 
-TEST_F(QueryTest, StatementWithoutRowsOpensEmpty) {
+TEST_F(QueryTest, StatementWithoutRowsOpensEmpty)
+{
     auto query = Run(QStringLiteral("SELECT 1 FROM DUAL WHERE 1 = 0"));
     EXPECT_TRUE(query->Active());
     EXPECT_TRUE(query->IsEmpty());
@@ -44,7 +46,8 @@ TEST_F(QueryTest, StatementWithoutRowsOpensEmpty) {
 }
 
 // Each column type: its data type, text, integer reading (nullopt: fails).
-TEST_F(QueryTest, FieldsReadByColumnType) {
+TEST_F(QueryTest, FieldsReadByColumnType)
+{
     db().Exec("CREATE TABLE " + Table("v")
               + " (i INT, u INT UNSIGNED, b BIGINT, d DECIMAL(10,3), f DOUBLE, s VARCHAR(10), c CHAR(3),"
                 " dt DATE, ts DATETIME, bl BLOB, tx TEXT) CHARACTER SET utf8mb4");
@@ -98,7 +101,8 @@ TEST_F(QueryTest, FieldsReadByColumnType) {
 // Polish letters, quotes, a backslash, a colon and a semicolon travel as a
 // parameter into tables of two character sets and come back unchanged; a
 // value can never end the statement.
-TEST_F(QueryTest, TextsRoundTripThroughCp1250IntoUtf8AndLatin2) {
+TEST_F(QueryTest, TextsRoundTripThroughCp1250IntoUtf8AndLatin2)
+{
     const QString texts[] = {
         QStringLiteral("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ"),
         QStringLiteral("O'Brien \\ \"x\" : ; -- /* :p"),

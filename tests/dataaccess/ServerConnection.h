@@ -11,7 +11,8 @@
 
 namespace harvoln::test {
 
-inline QStringList ServerParams(const std::string& database, const std::string& password) {
+inline QStringList ServerParams(const std::string& database, const std::string& password)
+{
     const RawDb::Options server = ServerOptions();
     return {QStringLiteral("DriverID=MySQL"),
             QStringLiteral("CharacterSet=cp1250"),
@@ -22,12 +23,14 @@ inline QStringList ServerParams(const std::string& database, const std::string& 
             QStringLiteral("Password=") + QString::fromStdString(password)};
 }
 
-inline QStringList ServerParams(const std::string& database) {
+inline QStringList ServerParams(const std::string& database)
+{
     return ServerParams(database, ServerOptions().password);
 }
 
 inline std::unique_ptr<Connection> OpenConnection(const std::string& database,
-                                                  const QString& name = QStringLiteral("Database1")) {
+                                                  const QString& name = QStringLiteral("Database1"))
+{
     auto connection = std::make_unique<Connection>(name);
     connection->Params() = ServerParams(database);
     connection->Open();
@@ -38,7 +41,8 @@ inline std::unique_ptr<Connection> OpenConnection(const std::string& database,
 // (the connection's default database).
 class ConnectedTest : public DatabaseTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DatabaseTest::SetUp();
         if (HasFatalFailure())  // no server: already failed, saying so
             return;

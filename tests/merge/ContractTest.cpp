@@ -30,8 +30,8 @@ TEST_P(ContractTest, LatestContractTransferredWithKeysBelowTheTargets)
     for (int key : target.targetContractKeys) {
         ++targetCustomers;
         AddCustomer(target_, targetCustomers, targetCustomers);
-        Exec("insert into " + Tgt("Umowy") + " values (" + std::to_string(key) + ", "
-             + std::to_string(targetCustomers) + ", '2015-01-01', 'własna', 7, '7/2015', 2, 12, 'internet')");
+        Exec("insert into " + Tgt("Umowy") + " values (" + std::to_string(key) + ", " + std::to_string(targetCustomers)
+             + ", '2015-01-01', 'własna', 7, '7/2015', 2, 12, 'internet')");
     }
     const Rows targetContracts = Query("select * from " + Tgt("Umowy") + " order by UM_INDEX");
 
@@ -99,8 +99,10 @@ TEST_P(ContractTieTest, LatestDateThenHighestKey)
 INSTANTIATE_TEST_SUITE_P(
     Ties, ContractTieTest,
     ::testing::Values(
-        TieCase{"EqualDates", "select 4 k, '2020-01-01' d union all select 9, '2020-01-01' union all select 6, '2020-01-01'", 9},
-        TieCase{"EqualLatestDates", "select 12 k, '2019-01-01' d union all select 3, '2021-05-05' union all select 5, '2021-05-05'", 5},
+        TieCase{"EqualDates",
+                "select 4 k, '2020-01-01' d union all select 9, '2020-01-01' union all select 6, '2020-01-01'", 9},
+        TieCase{"EqualLatestDates",
+                "select 12 k, '2019-01-01' d union all select 3, '2021-05-05' union all select 5, '2021-05-05'", 5},
         TieCase{"NullDateCountsAsEarliest", "select 8 k, NULL d union all select 2, '2001-01-01'", 2},
         TieCase{"OnlyNullDates", "select 8 k, NULL d union all select 11, NULL union all select 2, NULL", 11}),
     [](const ::testing::TestParamInfo<TieCase>& info) { return info.param.name; });

@@ -43,7 +43,7 @@ struct DiffCase {
     const char* name;
     std::optional<GeneratorOptions> source = std::nullopt;  // no rows at all
     std::optional<GeneratorOptions> target = std::nullopt;  // ignored when oneDatabase
-    bool oneDatabase = false;  // the source merged into itself
+    bool oneDatabase = false;                               // the source merged into itself
     const char* sourceCharset = "utf8mb4";
     const char* targetCharset = "utf8mb4";
     // Changes to the generated rows, made alike on both pairs.
@@ -145,7 +145,8 @@ void ExtraColumns(RawDb& db, const Pair& pair)
                 + " set M_ZAKUP = date_add('2015-01-01', interval M_INDEX day) where M_INDEX % 2 = 0");
         db.Exec("update " + In(database, "UserFvPozycje") + " set UFV_UPUST = UFV_INDEX / 8, UFV_KONIEC = 'k'");
         db.Exec("update " + In(database, "UserUwagi") + " set `UU autor ``x``` = concat('Łucja ', UU_INDEX)");
-        db.Exec("update " + In(database, "Umowy") + " set UM_ŹRÓDŁO = concat('źródło ', UM_INDEX), UM_ANEKS = UM_NUMER");
+        db.Exec("update " + In(database, "Umowy")
+                + " set UM_ŹRÓDŁO = concat('źródło ', UM_INDEX), UM_ANEKS = UM_NUMER");
     }
 }
 
@@ -154,7 +155,8 @@ void ExtraColumns(RawDb& db, const Pair& pair)
 void NamesBeyondCp1250(RawDb& db, const Pair& pair)
 {
     const std::string source = In(pair.source, "Userdb");
-    db.Exec("update " + source + " set U_IMIE = 'Жанна', U_NAZWISKO = concat('Жук-', U_NAZWISKO) where U_INDEX % 3 = 0");
+    db.Exec("update " + source
+            + " set U_IMIE = 'Жанна', U_NAZWISKO = concat('Жук-', U_NAZWISKO) where U_INDEX % 3 = 0");
     db.Exec("update " + source + " set U_ADR_ULICA = concat(U_ADR_ULICA, ' € ж 😀') where U_INDEX % 4 = 1");
     db.Exec("update " + source + " set U_ADR_MIEJSCOWOSC = 'Київ', U_ADR_NRLOKALU = 'ж7' where U_INDEX % 5 = 2");
     db.Exec("update " + In(pair.target, "Userdb") + " set U_NAZWISKO = concat(U_NAZWISKO, ' ж') where U_INDEX % 2 = 0");
@@ -211,8 +213,8 @@ void DocumentsOfDeletedCustomers(RawDb& db, const Pair& pair)
 void PrimaryKeysOnly(RawDb& db, const Pair& pair)
 {
     const std::pair<const char*, const char*> indexes[] = {
-        {"Userdb", "Userdb_NrKlienta"}, {"Mac", "Mac_User"},        {"UserFvPozycje", "UserFvPozycje_User"},
-        {"UserUwagi", "UserUwagi_User"}, {"Umowy", "Umowy_User"},   {"Pz", "Pz_User"},
+        {"Userdb", "Userdb_NrKlienta"},  {"Mac", "Mac_User"},           {"UserFvPozycje", "UserFvPozycje_User"},
+        {"UserUwagi", "UserUwagi_User"}, {"Umowy", "Umowy_User"},       {"Pz", "Pz_User"},
         {"Pz", "Pz_DataWystawienia"},    {"PzPozycje", "PzPozycje_Pz"}, {"Oplaty", "Oplaty_User"},
         {"Oplaty", "Oplaty_DataDodania"}};
     for (const std::string& database : pair.Databases())
@@ -381,7 +383,8 @@ protected:
     {
         const QStringList lines = outcome.log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         EXPECT_TRUE(outcome.failure.empty() && !lines.isEmpty() && lines.last() == kMerged)
-            << engine << " did not commit: " << outcome.failure << "\nlog:\n" << outcome.log.toStdString();
+            << engine << " did not commit: " << outcome.failure << "\nlog:\n"
+            << outcome.log.toStdString();
     }
 
     void ExpectIdentical(const std::string& left, const std::string& right, const std::string& what,
@@ -400,10 +403,10 @@ protected:
     long long RequestsWithOtherNames(const std::string& target, int offsetUser)
     {
         std::string differs;
-        for (const char* column : {"NAZWISKO", "IMIE", "ADR_ULICA", "ADR_NRDOMU", "ADR_NRLOKALU", "ADR_KOD",
-                                   "ADR_MIEJSCOWOSC"}) {
-            differs += std::string(differs.empty() ? "" : " or ") + "not (hex(PZ_" + column + ") <=> hex(U_" + column
-                       + "))";
+        for (const char* column :
+             {"NAZWISKO", "IMIE", "ADR_ULICA", "ADR_NRDOMU", "ADR_NRLOKALU", "ADR_KOD", "ADR_MIEJSCOWOSC"}) {
+            differs +=
+                std::string(differs.empty() ? "" : " or ") + "not (hex(PZ_" + column + ") <=> hex(U_" + column + "))";
         }
         return Int("select count(*) from " + In(target, "Pz") + " join " + In(target, "Userdb")
                    + " on U_INDEX = PZ_INDEXUSER where PZ_INDEXUSER > " + std::to_string(offsetUser)
@@ -463,9 +466,9 @@ using EnginesPartTest = DifferentialTest;
 // reference copied it with "select *").
 TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
 {
-    const Pair pair = MakePair({.name = "", .source = Source(40, 30), .target = Target(41, 10, "1"),
-                                .prepare = ColumnNamedBeyondCp1250},
-                               false);
+    const Pair pair = MakePair(
+        {.name = "", .source = Source(40, 30), .target = Target(41, 10, "1"), .prepare = ColumnNamedBeyondCp1250},
+        false);
     const auto before = Checksums(pair.target);
 
     const Outcome now = RunEngine(&SetBasedMerge, pair);
@@ -482,9 +485,9 @@ TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
 // every copied customer and contract with the time of the run).
 TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
 {
-    const Pair pair = MakePair({.name = "", .source = Source(42, 30), .target = Target(43, 10, "1"),
-                                .prepare = ColumnsStampedOnUpdate},
-                               false);
+    const Pair pair = MakePair(
+        {.name = "", .source = Source(42, 30), .target = Target(43, 10, "1"), .prepare = ColumnsStampedOnUpdate},
+        false);
 
     const Outcome now = RunEngine(&SetBasedMerge, pair);
 
@@ -493,9 +496,9 @@ TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
     EXPECT_EQ(Query("select U_INDEX - " + shift + ", U_ZMIANA from " + In(pair.target, "Userdb") + " where U_INDEX > "
                     + shift + " order by U_INDEX"),
               Query("select U_INDEX, U_ZMIANA from " + In(pair.source, "Userdb") + " order by U_INDEX"));
-    const std::string transferred = " from " + In(pair.target, "Umowy") + " t join " + In(pair.source, "Umowy")
-                                    + " s on t.UM_NUMER = s.UM_NUMER + 2000000000 and t.UM_INDEXUSER = s.UM_INDEXUSER + "
-                                    + shift;
+    const std::string transferred =
+        " from " + In(pair.target, "Umowy") + " t join " + In(pair.source, "Umowy")
+        + " s on t.UM_NUMER = s.UM_NUMER + 2000000000 and t.UM_INDEXUSER = s.UM_INDEXUSER + " + shift;
     EXPECT_GT(Int("select count(*)" + transferred), 0);
     EXPECT_EQ(Int("select count(*)" + transferred + " where not (t.UM_ZMIANA <=> s.UM_ZMIANA)"), 0);
 }
@@ -506,9 +509,9 @@ TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
 // customers' names).
 TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
 {
-    const Pair pair = MakePair({.name = "", .source = Source(44, 30), .target = Target(45, 40, "1"),
-                                .prepare = DocumentsOfDeletedCustomers},
-                               false);
+    const Pair pair = MakePair(
+        {.name = "", .source = Source(44, 30), .target = Target(45, 40, "1"), .prepare = DocumentsOfDeletedCustomers},
+        false);
     const std::string requests = "select * from " + In(pair.target, "Pz") + " where PZ_INDEX <= "
                                  + std::to_string(Int("select max(PZ_INDEX) from " + In(pair.target, "Pz")))
                                  + " order by PZ_INDEX";

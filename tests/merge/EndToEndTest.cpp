@@ -31,9 +31,9 @@ protected:
     // The rows of a table with key at most `upTo`, as they were.
     void ExpectUnchanged(const std::string& table, const std::string& key, long long upTo, const Rows& before)
     {
-        EXPECT_EQ(Query("select * from " + Tgt(table) + " where " + key + " <= " + std::to_string(upTo)
-                        + " order by " + key),
-                  before)
+        EXPECT_EQ(
+            Query("select * from " + Tgt(table) + " where " + key + " <= " + std::to_string(upTo) + " order by " + key),
+            before)
             << table;
     }
 };
@@ -68,10 +68,15 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     const long long requestBaseline = maxRequest - LatestNumber("PZ_NUMER", "PZ_DATAWYSTAWIENIA", "Pz");
     const long long paymentBaseline = maxPayment - LatestNumber("O_NUMER", "O_DATADODANIA", "Oplaty");
     std::map<std::string, std::pair<std::string, Rows>> before;  // table -> key, rows
-    for (const auto& [table, key] : std::map<std::string, std::string>{
-             {"Userdb", "U_INDEX"}, {"Mac", "M_INDEX"}, {"UserFvPozycje", "UFV_INDEX"}, {"UserUwagi", "UU_INDEX"},
-             {"Grupy", "GR_INDEX"}, {"Pz", "PZ_INDEX"}, {"PzPozycje", "PZP_INDEX"}, {"Oplaty", "O_INDEX"},
-             {"INI", "I_IDENT, I_OPERATOR"}})
+    for (const auto& [table, key] : std::map<std::string, std::string>{{"Userdb", "U_INDEX"},
+                                                                       {"Mac", "M_INDEX"},
+                                                                       {"UserFvPozycje", "UFV_INDEX"},
+                                                                       {"UserUwagi", "UU_INDEX"},
+                                                                       {"Grupy", "GR_INDEX"},
+                                                                       {"Pz", "PZ_INDEX"},
+                                                                       {"PzPozycje", "PZP_INDEX"},
+                                                                       {"Oplaty", "O_INDEX"},
+                                                                       {"INI", "I_IDENT, I_OPERATOR"}})
         before[table] = {key, Query("select * from " + Tgt(table) + " order by " + key)};
     const Rows contractsBefore = Query("select * from " + Tgt("Umowy") + " order by UM_INDEX");
     const auto sourceBefore = Checksums(source_);
@@ -116,9 +121,20 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
         const long long s = Cents(c[2]);
         const auto request = [&](const QDate& issued, const QDate& due, long long cents) {
             const std::string number = std::to_string(nextRequest - requestBaseline);
-            std::vector<std::string> row = {std::to_string(nextRequest), std::to_string(idx), DateText(issued),
-                                            DateText(due), kBalanceNote, "0", kPaymentMethod, "0.00", Amount(cents),
-                                            "0.00", Amount(cents), Amount(cents), number, number + suffix};
+            std::vector<std::string> row = {std::to_string(nextRequest),
+                                            std::to_string(idx),
+                                            DateText(issued),
+                                            DateText(due),
+                                            kBalanceNote,
+                                            "0",
+                                            kPaymentMethod,
+                                            "0.00",
+                                            Amount(cents),
+                                            "0.00",
+                                            Amount(cents),
+                                            Amount(cents),
+                                            number,
+                                            number + suffix};
             row.insert(row.end(), c.begin() + 3, c.end());
             requests.push_back(row);
             positions.push_back({std::to_string(nextPosition++), std::to_string(nextRequest), kBalanceNote, "1.00",
@@ -156,7 +172,8 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     // target's lowest.
     std::map<long long, std::vector<std::string>> latest;  // source owner -> contract
     for (const auto& contract : Query("select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA, UM_OPIS, UM_NUMER, "
-                                      "UM_NUMERTXT, UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP from " + Src("Umowy"))) {
+                                      "UM_NUMERTXT, UM_INDEXSZABLON, UM_OKRESMIESIECY, UM_TYP from "
+                                      + Src("Umowy"))) {
         ASSERT_NE(contract[2], "NULL");
         auto& chosen = latest[std::stoll(contract[1])];
         if (chosen.empty() || contract[2] > chosen[2])

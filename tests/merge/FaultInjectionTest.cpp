@@ -88,17 +88,18 @@ protected:
     // Rows that only a run writes.
     long long RowsOfARun()
     {
-        return Int("select (select count(*) from " + Tgt("Grupy") + " where GR_NAZWA like '#FUZJA%') + (select count(*) from "
-                   + Tgt("Pz") + " where PZ_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from "
-                   + Tgt("Oplaty") + " where O_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from "
-                   + Tgt("Umowy") + " where UM_OPIS like 'Przeniesiona%')");
+        return Int("select (select count(*) from " + Tgt("Grupy")
+                   + " where GR_NAZWA like '#FUZJA%') + (select count(*) from " + Tgt("Pz")
+                   + " where PZ_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from " + Tgt("Oplaty")
+                   + " where O_UWAGI = " + db().Quote(kBalanceNote) + ") + (select count(*) from " + Tgt("Umowy")
+                   + " where UM_OPIS like 'Przeniesiona%')");
     }
 
     // Runs once with the fault before statement k and checks what is left.
     void RunWithFault(Fault fault, int k, Phase phase)
     {
-        SCOPED_TRACE(std::string(fault == Fault::Throw ? "raised" : "killed") + " before statement "
-                     + std::to_string(k) + ": " + statements_[k - 1].left(120).toStdString());
+        SCOPED_TRACE(std::string(fault == Fault::Throw ? "raised" : "killed") + " before statement " + std::to_string(k)
+                     + ": " + statements_[k - 1].left(120).toStdString());
         const auto before = Checksums(target_);
         view_ = std::make_unique<TextLogView>(view_->Settings());
         Arm(fault, k);
@@ -117,25 +118,25 @@ protected:
         }
         const QStringList log = view_->LogLines();
         switch (phase) {
-        case Phase::SetUp:
-            // The set-up reports its failure itself and keeps the button off.
-            EXPECT_FALSE(failure) << MessageOf(failure);
-            EXPECT_EQ(log.value(log.size() - 1), kSetUpFailed);
-            EXPECT_FALSE(view_->ErrorDialogs().isEmpty());
-            EXPECT_FALSE(view_->MergeButtonEnabled());
-            return;
-        case Phase::Begin:
-            // No transaction to roll back: no error line, the button stays off.
-            EXPECT_TRUE(failure);
-            EXPECT_EQ(log, (QStringList{kSourceOk, kTargetOk}));
-            EXPECT_FALSE(view_->MergeButtonEnabled());
-            break;
-        case Phase::EngineCheck:
-        case Phase::Transaction:
-            EXPECT_TRUE(failure);
-            EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kRunFailed}));
-            EXPECT_TRUE(view_->MergeButtonEnabled());
-            break;
+            case Phase::SetUp:
+                // The set-up reports its failure itself and keeps the button off.
+                EXPECT_FALSE(failure) << MessageOf(failure);
+                EXPECT_EQ(log.value(log.size() - 1), kSetUpFailed);
+                EXPECT_FALSE(view_->ErrorDialogs().isEmpty());
+                EXPECT_FALSE(view_->MergeButtonEnabled());
+                return;
+            case Phase::Begin:
+                // No transaction to roll back: no error line, the button stays off.
+                EXPECT_TRUE(failure);
+                EXPECT_EQ(log, (QStringList{kSourceOk, kTargetOk}));
+                EXPECT_FALSE(view_->MergeButtonEnabled());
+                break;
+            case Phase::EngineCheck:
+            case Phase::Transaction:
+                EXPECT_TRUE(failure);
+                EXPECT_EQ(log.mid(log.size() - 2), (QStringList{QString(), kRunFailed}));
+                EXPECT_TRUE(view_->MergeButtonEnabled());
+                break;
         }
         ExpectOriginalFailure(failure, fault, k);
     }

@@ -18,7 +18,10 @@ using namespace test::texts;
 
 // Failure messages name a case, not its bytes.
 template <class Case>
-    requires requires(const Case& c) { std::string(c.name); }
+requires requires(const Case& c)
+{
+    std::string(c.name);
+}
 void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
@@ -70,7 +73,7 @@ protected:
 struct EngineCase {
     const char* name;
     std::vector<std::pair<const char*, const char*>> tables;  // table, engine
-    const char* listed;  // as the dialog lists them
+    const char* listed;                                       // as the dialog lists them
 };
 
 class EngineTest : public HostileInputTest, public ::testing::WithParamInterface<EngineCase> {};
@@ -101,15 +104,15 @@ TEST_P(EngineTest, NothingIsWrittenAndTheDialogNamesTheTables)
     EXPECT_EQ(Checksums(target_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engines, EngineTest,
-    ::testing::Values(EngineCase{"MyISAM", {{"Userdb", "MyISAM"}}, "Userdb (MyISAM)"},
-                      EngineCase{"Aria", {{"PzPozycje", "Aria"}}, "PzPozycje (Aria)"},
-                      EngineCase{"Memory", {{"Umowy", "MEMORY"}}, "Umowy (MEMORY)"},
-                      // Listed in the order the run writes them.
-                      EngineCase{"Several", {{"Oplaty", "MEMORY"}, {"Grupy", "Aria"}, {"Mac", "MyISAM"}},
-                                 "Grupy (Aria), Mac (MyISAM), Oplaty (MEMORY)"}),
-    [](const ::testing::TestParamInfo<EngineCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest,
+                         ::testing::Values(EngineCase{"MyISAM", {{"Userdb", "MyISAM"}}, "Userdb (MyISAM)"},
+                                           EngineCase{"Aria", {{"PzPozycje", "Aria"}}, "PzPozycje (Aria)"},
+                                           EngineCase{"Memory", {{"Umowy", "MEMORY"}}, "Umowy (MEMORY)"},
+                                           // Listed in the order the run writes them.
+                                           EngineCase{"Several",
+                                                      {{"Oplaty", "MEMORY"}, {"Grupy", "Aria"}, {"Mac", "MyISAM"}},
+                                                      "Grupy (Aria), Mac (MyISAM), Oplaty (MEMORY)"}),
+                         [](const ::testing::TestParamInfo<EngineCase>& info) { return info.param.name; });
 
 TEST_F(HostileInputTest, TablesTheRunOnlyReadsMayKeepNoTransactions)
 {
@@ -349,8 +352,9 @@ TEST_F(HostileInputTest, NullBalancesCountAsZero)
     RunOk();
 
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_DATAPLATNOSCI, PZ_KWOTADOZAPLATY from " + Tgt("Pz") + " order by PZ_INDEX"),
-              (Rows{{"2", DateText(today.addDays(21)), "5.00"}, {"3", DateText(today.addDays(-1)), "10.00"}}));
+    EXPECT_EQ(
+        Query("select PZ_INDEXUSER, PZ_DATAPLATNOSCI, PZ_KWOTADOZAPLATY from " + Tgt("Pz") + " order by PZ_INDEX"),
+        (Rows{{"2", DateText(today.addDays(21)), "5.00"}, {"3", DateText(today.addDays(-1)), "10.00"}}));
     EXPECT_EQ(Int("select count(*) from " + Tgt("Oplaty")), 0);
     // The copies keep their NULLs.
     EXPECT_EQ(Query("select U_SALDO, U_SALDOZALEGLE from " + Tgt("Userdb") + " order by U_INDEX"),

@@ -13,7 +13,6 @@ namespace harvoln::mergetest {
 
 using billing::RawDb;
 
-
 std::string DateText(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -139,12 +138,11 @@ std::exception_ptr MergeTest::Run()
 void MergeTest::RunOk()
 {
     const std::exception_ptr failure = Run();
-    ASSERT_FALSE(failure) << "the merge failed: " << MessageOf(failure) << "\nlog:\n"
-                          << view_->LogText().toStdString();
+    ASSERT_FALSE(failure) << "the merge failed: " << MessageOf(failure) << "\nlog:\n" << view_->LogText().toStdString();
     // A failed set-up ends the run quietly; the log tells.
     const QStringList lines = view_->LogLines();
-    ASSERT_TRUE(!lines.isEmpty() && lines.last() == test::texts::kMerged)
-        << "the merge did not go through; log:\n" << view_->LogText().toStdString();
+    ASSERT_TRUE(!lines.isEmpty() && lines.last() == test::texts::kMerged) << "the merge did not go through; log:\n"
+                                                                          << view_->LogText().toStdString();
 }
 
 std::string MergeTest::MessageOf(const std::exception_ptr& failure)
@@ -167,11 +165,14 @@ void MergeTest::ExpectCopied(const CopyShifts& shifts)
     const std::string u = std::to_string(shifts.user);
     EXPECT_EQ(Query("select U_INDEX, U_NRKLIENTA, U_GRUPA10, U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, "
                     "U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, "
-                    "U_DATAPRZYLACZENIA from " + Tgt("Userdb") + " where U_INDEX > " + u + " order by U_INDEX"),
+                    "U_DATAPRZYLACZENIA from "
+                    + Tgt("Userdb") + " where U_INDEX > " + u + " order by U_INDEX"),
               Query("select U_INDEX + " + u + ", U_NRKLIENTA + " + std::to_string(shifts.number) + ", "
-                    + std::to_string(shifts.group) + ", U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, "
-                    "U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA "
-                    "from " + Src("Userdb") + " order by U_INDEX"));
+                    + std::to_string(shifts.group)
+                    + ", U_SALDO, U_SALDOZALEGLE, U_NAZWISKO, U_IMIE, U_ADR_ULICA, "
+                      "U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, U_ADR_MIEJSCOWOSC, U_EMAIL, U_DATAPRZYLACZENIA "
+                      "from "
+                    + Src("Userdb") + " order by U_INDEX"));
     EXPECT_EQ(Query("select * from " + Tgt("Mac") + " where M_INDEX > " + std::to_string(shifts.device)
                     + " order by M_INDEX"),
               Query("select M_INDEX + " + std::to_string(shifts.device) + ", M_INDEXUSER + " + u

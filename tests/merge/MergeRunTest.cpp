@@ -8,7 +8,6 @@
 #include "support/ProgramTexts.h"
 #include "support/StatementRecorder.h"
 
-
 namespace harvoln::mergetest {
 namespace {
 
@@ -132,9 +131,9 @@ struct StageFailure {
     const char* name;
     Side side;
     const char* table;
-    const char* change;     // breaks the run; %1 stands for the table
-    QString lastLine;       // the last line before the error line
-    QString messageHead;    // how the failure's message starts
+    const char* change;   // breaks the run; %1 stands for the table
+    QString lastLine;     // the last line before the error line
+    QString messageHead;  // how the failure's message starts
 };
 
 // Failure messages name the case, not its bytes.
@@ -169,14 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Target tables whose constraint the copied rows break.
         StageFailure{"BulkCopy", Side::Target, "Mac", "alter table %1 add constraint brak check (M_INDEX < 0)",
-                     kCopyDevices,
-                     QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
-        StageFailure{"Contracts", Side::Target, "Umowy", "alter table %1 add constraint brak check (UM_NUMER < 2000000000)",
-                     kBalancesAndContracts,
+                     kCopyDevices, QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
+        StageFailure{"Contracts", Side::Target, "Umowy",
+                     "alter table %1 add constraint brak check (UM_NUMER < 2000000000)", kBalancesAndContracts,
                      QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":")},
         // An INI value that is not a number.
-        StageFailure{"Numbering", Side::Target, "INI", "update %1 set I_VALUE = 'tak'",
-                     kNumbering,
+        StageFailure{"Numbering", Side::Target, "INI", "update %1 set I_VALUE = 'tak'", kNumbering,
                      QStringLiteral("Error in \"SqlHelpers -> Database1.GetAsInteger\":")}),
     [](const ::testing::TestParamInfo<StageFailure>& info) { return info.param.name; });
 

@@ -51,22 +51,24 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
     const Rows targetPayments = Query("select * from " + Tgt("Oplaty") + " order by O_INDEX");
     const Rows targetRequests = Query("select * from " + Tgt("Pz") + " order by PZ_INDEX");
 
-    AddCustomer(source_, 1, 1, "25.00", "0.00");     // payment, key 901
-    AddCustomer(source_, 2, 2, "-30.00", "10.00");   // requests 301 and 302
-    AddCustomer(source_, 3, 3, "5.00", "0.00");      // payment, key 902
+    AddCustomer(source_, 1, 1, "25.00", "0.00");    // payment, key 901
+    AddCustomer(source_, 2, 2, "-30.00", "10.00");  // requests 301 and 302
+    AddCustomer(source_, 3, 3, "5.00", "0.00");     // payment, key 902
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(LastRunState().NumeracjaMiesieczna, ini.monthly);
     const std::string suffix = Suffix(ini.monthly);
-    EXPECT_EQ(Query("select O_INDEX, O_INDEXUSER, O_NUMER, O_NUMERTXT, O_KWOTA, O_KWOTADOROZLICZENIA from "
-                    + Tgt("Oplaty") + " where O_INDEX > 900 order by O_INDEX"),
-              (Rows{{"901", "3", "46", "46" + suffix, "25.00", "25.00"},
-                    {"902", "5", "47", "47" + suffix, "5.00", "5.00"}}));
+    EXPECT_EQ(
+        Query("select O_INDEX, O_INDEXUSER, O_NUMER, O_NUMERTXT, O_KWOTA, O_KWOTADOROZLICZENIA from " + Tgt("Oplaty")
+              + " where O_INDEX > 900 order by O_INDEX"),
+        (Rows{{"901", "3", "46", "46" + suffix, "25.00", "25.00"}, {"902", "5", "47", "47" + suffix, "5.00", "5.00"}}));
 
     // Requests: numbers, and the owner's name and address copied in.
-    const Rows owner = Query("select U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, "
-                             "U_ADR_MIEJSCOWOSC from " + Src("Userdb") + " where U_INDEX = 2");
+    const Rows owner = Query(
+        "select U_NAZWISKO, U_IMIE, U_ADR_ULICA, U_ADR_NRDOMU, U_ADR_NRLOKALU, U_ADR_KOD, "
+        "U_ADR_MIEJSCOWOSC from "
+        + Src("Userdb") + " where U_INDEX = 2");
     ASSERT_EQ(owner.size(), 1u);
     Rows requests;
     for (const auto& [key, number, amount] : {std::tuple{"301", "10", "10.00"}, std::tuple{"302", "11", "20.00"}}) {
@@ -100,8 +102,7 @@ TEST_F(EmptyTargetNumberingTest, TargetWithoutDocumentsNumbersByKey)
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     const std::string suffix = Suffix(false);
-    EXPECT_EQ(Query("select O_INDEX, O_NUMER, O_NUMERTXT from " + Tgt("Oplaty")),
-              (Rows{{"1", "1", "1" + suffix}}));
+    EXPECT_EQ(Query("select O_INDEX, O_NUMER, O_NUMERTXT from " + Tgt("Oplaty")), (Rows{{"1", "1", "1" + suffix}}));
     EXPECT_EQ(Query("select PZ_INDEX, PZ_NUMER, PZ_NUMERTXT from " + Tgt("Pz") + " order by PZ_INDEX"),
               (Rows{{"1", "1", "1" + suffix}, {"2", "2", "2" + suffix}}));
 }

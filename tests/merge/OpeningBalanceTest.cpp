@@ -42,14 +42,16 @@ class OpeningBalanceTest : public MergeTest {};
 TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
 {
     for (std::size_t i = 0; i < kCases.size(); ++i)
-        AddCustomer(source_, static_cast<int>(i + 1), 100 + static_cast<int>(i), kCases[i].saldo,
-                    kCases[i].zalegle);
+        AddCustomer(source_, static_cast<int>(i + 1), 100 + static_cast<int>(i), kCases[i].saldo, kCases[i].zalegle);
     const QDate today = QDate::currentDate();
     const auto dayText = [&today](Day day) {
         switch (day) {
-        case Day::Yesterday: return DateText(today.addDays(-1));
-        case Day::Today: return DateText(today);
-        case Day::In21Days: return DateText(today.addDays(21));
+            case Day::Yesterday:
+                return DateText(today.addDays(-1));
+            case Day::Today:
+                return DateText(today);
+            case Day::In21Days:
+                return DateText(today.addDays(21));
         }
         return std::string();
     };
@@ -72,10 +74,12 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
         requestCount += requests.size();
         EXPECT_EQ(Query("select PZ_DATAWYSTAWIENIA, PZ_DATAPLATNOSCI, PZ_UWAGI, PZ_OPERATORID, PZ_FORMAPLATNOSCI, "
                         "PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA, "
-                        "PZ_SUMABRUTTO from " + Tgt("Pz") + " where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
+                        "PZ_SUMABRUTTO from "
+                        + Tgt("Pz") + " where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
                   requests);
         EXPECT_EQ(Query("select PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, PZP_WARTOSCBRUTTO, "
-                        "PZP_CENABRUTTO from " + Tgt("PzPozycje") + " join " + Tgt("Pz")
+                        "PZP_CENABRUTTO from "
+                        + Tgt("PzPozycje") + " join " + Tgt("Pz")
                         + " on PZP_INDEXPZ = PZ_INDEX where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
                   positions);
 
@@ -84,7 +88,8 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
             payments.push_back(
                 {DateText(today), DateText(today), kBalanceNote, "0", kPaymentMethod, *c.payment, *c.payment});
         EXPECT_EQ(Query("select O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
-                        "O_KWOTADOROZLICZENIA from " + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
+                        "O_KWOTADOROZLICZENIA from "
+                        + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
                   payments);
     }
     // One position per request, none elsewhere.

@@ -24,8 +24,9 @@ TEST_F(TargetNameTest, SourceAsTargetDuplicatesItsCustomers)
 
     // Duplicates under keys and numbers above the originals', in the group.
     EXPECT_EQ(Query("select * from " + Src("Userdb") + " where U_INDEX <= 3 order by U_INDEX"), originals);
-    EXPECT_EQ(Query("select U_INDEX, U_NRKLIENTA, U_GRUPA10 from " + Src("Userdb") + " where U_INDEX > 3 order by U_INDEX"),
-              (Rows{{"4", "22", "1"}, {"5", "23", "1"}, {"6", "24", "1"}}));
+    EXPECT_EQ(
+        Query("select U_INDEX, U_NRKLIENTA, U_GRUPA10 from " + Src("Userdb") + " where U_INDEX > 3 order by U_INDEX"),
+        (Rows{{"4", "22", "1"}, {"5", "23", "1"}, {"6", "24", "1"}}));
     EXPECT_EQ(Query("select M_INDEX, M_INDEXUSER from " + Src("Mac") + " order by M_INDEX"),
               (Rows{{"1", "1"}, {"2", "4"}}));
     // Opening balances of the duplicates.

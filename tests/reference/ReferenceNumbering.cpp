@@ -18,13 +18,13 @@ void UzgodnijNumeracjeIZatwierdz(RunContext& run)
     const int month = today.month();
 
     // A missing row reads as 0: yearly numbering.
-    const int v = GetAsInteger(QStringLiteral("select I_VALUE from ") + T
-                                   + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-                               {QStringLiteral("NumeracjaMiesieczna")});
+    const int v = GetAsInteger(
+        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+        {QStringLiteral("NumeracjaMiesieczna")});
     state.NumeracjaMiesieczna = (v == 1);
-    const QString suffix = state.NumeracjaMiesieczna
-        ? QStringLiteral("/") + QString::number(month) + QStringLiteral("/") + QString::number(year)
-        : QStringLiteral("/") + QString::number(year);
+    const QString suffix = state.NumeracjaMiesieczna ? QStringLiteral("/") + QString::number(month)
+                                                           + QStringLiteral("/") + QString::number(year)
+                                                     : QStringLiteral("/") + QString::number(year);
 
     // The server assigns left to right, so each number text is built from
     // the number just assigned. Binding is by position: :p0, :p1, :p2.

@@ -47,12 +47,16 @@ void BilansOtwarciaIUmowy(RunContext& run)
 
     // Numbering baselines, before any document is written.
     const int L = GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
-    state.OffsetNumeracjiPz = L - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
-                                         + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
-    const int M = GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T
-                               + QStringLiteral(".Oplaty"));
-    state.OffsetNumeracjiOplat = M - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
-                                            + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
+    state.OffsetNumeracjiPz =
+        L
+        - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
+                       + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+    const int M =
+        GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T + QStringLiteral(".Oplaty"));
+    state.OffsetNumeracjiOplat =
+        M
+        - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
+                       + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
     // Transferred contracts get keys below the target's lowest one.
     int N = GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
 
@@ -63,9 +67,9 @@ void BilansOtwarciaIUmowy(RunContext& run)
 
     view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
 
-    QueryPtr Q = OpenQuery(QStringLiteral("select * from ") + T
-                               + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX"),
-                           {state.OffsetUser});
+    QueryPtr Q =
+        OpenQuery(QStringLiteral("select * from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX"),
+                  {state.OffsetUser});
 
     // The working table takes its columns from here; its rows are deleted
     // before use.

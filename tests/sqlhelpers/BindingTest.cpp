@@ -31,7 +31,8 @@ struct BindCase {
     bool isNull;
 };
 
-TEST_F(Binding, EachKindBindsByItsRule) {
+TEST_F(Binding, EachKindBindsByItsRule)
+{
     Param source(QStringLiteral("zrodlo"));
     source.SetAsCurrency({25000});
     const std::vector<BindCase> cases = {
@@ -39,8 +40,8 @@ TEST_F(Binding, EachKindBindsByItsRule) {
         {"boolean", true, ftBoolean, "True", false},
         {"8-bit character", TVarRec::Char('A'), ftString, "A", false},
         {"floating rounded to double", TVarRec(static_cast<long double>(0.1)), ftFloat, "0.1", false},
-        {"short string read as UTF-8", TVarRec::ShortString("za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), ftString,
-         "zażółć", false},
+        {"short string read as UTF-8", TVarRec::ShortString("za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), ftString, "zażółć",
+         false},
         {"empty pointer", TVarRec::Pointer(nullptr), ftString, "", true},
         {"zero-terminated 8-bit text", TVarRec::PChar("abc\0def"), ftString, "abc", false},
         {"empty zero-terminated 8-bit text", TVarRec::PChar(nullptr), ftString, "", false},
@@ -74,10 +75,12 @@ TEST_F(Binding, EachKindBindsByItsRule) {
     }
 }
 
-TEST_F(Binding, RefusedKindsFailWithTheirTextsAndLeaveTheQueryToTheConnection) {
+TEST_F(Binding, RefusedKindsFailWithTheirTextsAndLeaveTheQueryToTheConnection)
+{
     static const int something = 1;
     static const char16_t wide[] = u"ab";
-    struct Refused : TObject {} refused;
+    struct Refused : TObject {
+    } refused;
     struct Case {
         const char* what;
         TVarRec arg;
@@ -107,7 +110,8 @@ TEST_F(Binding, RefusedKindsFailWithTheirTextsAndLeaveTheQueryToTheConnection) {
     }
 }
 
-TEST_F(Binding, ArgumentsBindByPositionUpToTheShorterList) {
+TEST_F(Binding, ArgumentsBindByPositionUpToTheShorterList)
+{
     struct Case {
         const char* what;
         const char* sql;
@@ -118,7 +122,10 @@ TEST_F(Binding, ArgumentsBindByPositionUpToTheShorterList) {
         {"fewer arguments", "select :a, :b, :c", {1}, {{"a", ftInteger}, {"b", ftUnknown}, {"c", ftUnknown}}},
         {"more arguments", "select :a", {1, 2.5, QStringLiteral("x")}, {{"a", ftInteger}}},
         {"by position, not by name", "select :p2", {7, 8, 9}, {{"p2", ftInteger}}},
-        {"repeated name binds once", "select :a, :b, :A", {QStringLiteral("x"), 2}, {{"a", ftString}, {"b", ftInteger}}},
+        {"repeated name binds once",
+         "select :a, :b, :A",
+         {QStringLiteral("x"), 2},
+         {{"a", ftString}, {"b", ftInteger}}},
         {"no parameters", "select 1", {1}, {}},
         {"empty list", "select :a", {}, {{"a", ftUnknown}}},
     };
@@ -134,7 +141,8 @@ TEST_F(Binding, ArgumentsBindByPositionUpToTheShorterList) {
     EXPECT_EQ(MakeTempTQuery(QStringLiteral("select :p2"), {7, 8, 9})->Params(0).AsString(), QStringLiteral("7"));
 }
 
-TEST_F(Binding, QueriesBelongToTheConnectionUntilReleased) {
+TEST_F(Binding, QueriesBelongToTheConnectionUntilReleased)
+{
     QueryPtr bare = MakeTempTQuery();
     EXPECT_TRUE(bare->SQL().isEmpty());
     EXPECT_EQ(bare->GetConnection(), &connection_);
@@ -147,7 +155,8 @@ TEST_F(Binding, QueriesBelongToTheConnectionUntilReleased) {
     EXPECT_EQ(connection_.OwnedQueryCount(), 0u);
 }
 
-TEST(BindingWithoutDatabase, QueryHasNoConnectionAndFailsToRun) {
+TEST(BindingWithoutDatabase, QueryHasNoConnectionAndFailsToRun)
+{
     ASSERT_EQ(Database, nullptr);
     const QueryPtr query = MakeTempTQuery(QStringLiteral("select :a"), {1});
     EXPECT_EQ(query->GetConnection(), nullptr);

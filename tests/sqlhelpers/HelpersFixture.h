@@ -8,11 +8,13 @@ namespace harvoln::test {
 
 class HelpersTest : public ConnectedTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ConnectedTest::SetUp();
         Database = connection_.get();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Database = nullptr;
         ConnectedTest::TearDown();
     }

@@ -14,7 +14,8 @@ class Messages : public test::HelpersTest {
 protected:
     // Runs the call and returns the failure that leaves it.
     template <class Failure = Exception>
-    Failure Caught(const std::function<void()>& call) {
+    Failure Caught(const std::function<void()>& call)
+    {
         try {
             call();
         } catch (const Failure& failure) {
@@ -23,36 +24,38 @@ protected:
         throw std::logic_error("the call did not fail");
     }
 
-    QString MissingTable() const {
+    QString MissingTable() const
+    {
         return QStringLiteral("Błąd MySQL 1146: Table '%1.brak' doesn't exist").arg(QString::fromStdString(database_));
     }
 };
 
 using test::StatementRecorder;
 
-TEST_F(Messages, FailingStatementWithParameters) {
+TEST_F(Messages, FailingStatementWithParameters)
+{
     const EDatabaseError e = Caught<EDatabaseError>([] {
         ExecQuery(QStringLiteral("insert into brak (a, b, c)\nvalues (:a, :b, :c)"),
                   {5, QStringLiteral("x \"y\""), 2.5});
     });
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":\r\n"
-                             "    Error type: EDatabaseError\r\n"
-                             "    Error message:\r\n\r\n")
-                  + MissingTable()
-                  + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n"
-                                   "insert into brak (a, b, c)\nvalues (:a, :b, :c)\r\n"
-                                   "\r\n    SQL Params: \r\n"
-                                   "\r\na [ftInteger] = \"5\""
-                                   "\r\nb [ftString] = \"x \"y\"\""
-                                   "\r\nc [ftFloat] = \"2.5\""
-                                   "\r\n"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Error in \"SqlHelpers -> Database1.ExecQuery\":\r\n"
+                                          "    Error type: EDatabaseError\r\n"
+                                          "    Error message:\r\n\r\n")
+                               + MissingTable()
+                               + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n"
+                                                "insert into brak (a, b, c)\nvalues (:a, :b, :c)\r\n"
+                                                "\r\n    SQL Params: \r\n"
+                                                "\r\na [ftInteger] = \"5\""
+                                                "\r\nb [ftString] = \"x \"y\"\""
+                                                "\r\nc [ftFloat] = \"2.5\""
+                                                "\r\n"));
     EXPECT_EQ(e.HelpContext(), kRewrittenHelpContext);
     EXPECT_EQ(e.ErrorCode(), 1146u);
     EXPECT_EQ(connection_->OwnedQueryCount(), 0u);
 }
 
-TEST_F(Messages, FailingStatementWithoutParametersEndsWithTheSql) {
+TEST_F(Messages, FailingStatementWithoutParametersEndsWithTheSql)
+{
     const EDatabaseError e = Caught<EDatabaseError>([] { OpenQuery(QStringLiteral("select * from brak")); });
     EXPECT_EQ(e.Message(), QStringLiteral("Error in \"SqlHelpers -> Database1.OpenQuery\":\r\n"
                                           "    Error type: EDatabaseError\r\n"
@@ -62,7 +65,8 @@ TEST_F(Messages, FailingStatementWithoutParametersEndsWithTheSql) {
     EXPECT_EQ(connection_->OwnedQueryCount(), 0u);
 }
 
-TEST_F(Messages, OpenFailuresAreReportedUnderOpenQueryReadFailuresUnderTheReader) {
+TEST_F(Messages, OpenFailuresAreReportedUnderOpenQueryReadFailuresUnderTheReader)
+{
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -90,18 +94,21 @@ TEST_F(Messages, OpenFailuresAreReportedUnderOpenQueryReadFailuresUnderTheReader
     }
 }
 
-TEST_F(Messages, FewerArgumentsFailListingTheRestAsUnknown) {
+TEST_F(Messages, FewerArgumentsFailListingTheRestAsUnknown)
+{
     const Exception e = Caught([] { GetAsString(QStringLiteral("select :a, :b, :c"), {1}); });
     EXPECT_TRUE(e.Message().contains(QStringLiteral("    Error type: Exception\r\n"))) << e.what();
-    EXPECT_TRUE(e.Message().endsWith(QStringLiteral("select :a, :b, :c\r\n"
-                                                    "\r\n    SQL Params: \r\n"
-                                                    "\r\na [ftInteger] = \"1\""
-                                                    "\r\nb [ftUnknown] = \"\""
-                                                    "\r\nc [ftUnknown] = \"\"\r\n")))
+    EXPECT_TRUE(
+        e.Message().endsWith(QStringLiteral("select :a, :b, :c\r\n"
+                                            "\r\n    SQL Params: \r\n"
+                                            "\r\na [ftInteger] = \"1\""
+                                            "\r\nb [ftUnknown] = \"\""
+                                            "\r\nc [ftUnknown] = \"\"\r\n")))
         << e.what();
 }
 
-TEST_F(Messages, RewriteWithoutQueryOnceAndOnlyForFailuresInFlight) {
+TEST_F(Messages, RewriteWithoutQueryOnceAndOnlyForFailuresInFlight)
+{
     Exception e(QStringLiteral("pierwotny"), 7);
     try {
         throw e;
@@ -137,7 +144,8 @@ TEST_F(Messages, RewriteWithoutQueryOnceAndOnlyForFailuresInFlight) {
     }
 }
 
-TEST_F(Messages, WithoutDatabaseTheHeadNamesNoComponent) {
+TEST_F(Messages, WithoutDatabaseTheHeadNamesNoComponent)
+{
     Database = nullptr;
     const Exception e = Caught([] {
         try {
@@ -150,7 +158,8 @@ TEST_F(Messages, WithoutDatabaseTheHeadNamesNoComponent) {
     EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Error in \"SqlHelpers -> .ExecQuery\":\r\n"))) << e.what();
 }
 
-TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages) {
+TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages)
+{
     struct Case {
         const char* what;
         std::function<void()> raise;
@@ -168,8 +177,8 @@ TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages) {
         SCOPED_TRACE(c.what);
         // The failure before any statement reaches the server.
         StatementRecorder injector;
-        injector.FailOn(StatementRecorder::Every(), [&c](Connection&) { c.raise(); },
-                        StatementRecorder::Times::Always);
+        injector.FailOn(
+            StatementRecorder::Every(), [&c](Connection&) { c.raise(); }, StatementRecorder::Times::Always);
         connection_->AddObserver(&injector);
         const Exception e = Caught([] { ExecQuery(QStringLiteral("select :a"), {1}); });
         connection_->RemoveObserver(&injector);
@@ -179,7 +188,8 @@ TEST_F(Messages, AbortAndMarkedFailuresKeepTheirMessages) {
     }
 }
 
-TEST_F(Messages, TransactionFailuresAreNotRewritten) {
+TEST_F(Messages, TransactionFailuresAreNotRewritten)
+{
     StatementRecorder injector;
     injector.FailOn(StatementRecorder::Every(), StatementRecorder::DatabaseError(QStringLiteral("zerwane"), 2013),
                     StatementRecorder::Times::Always);

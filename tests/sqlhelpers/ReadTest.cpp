@@ -10,7 +10,8 @@ namespace {
 
 using Helpers = test::HelpersTest;
 
-TEST_F(Helpers, SingleValueReadsOnEmptyNullAndTextResults) {
+TEST_F(Helpers, SingleValueReadsOnEmptyNullAndTextResults)
+{
     struct Case {
         const char* sql;
         const char* text;
@@ -42,9 +43,9 @@ TEST_F(Helpers, SingleValueReadsOnEmptyNullAndTextResults) {
     EXPECT_EQ(connection_->OwnedQueryCount(), 0u);
 }
 
-TEST_F(Helpers, ArgumentsOfTheCallersKindsReachTheServer) {
-    EXPECT_EQ(GetAsString(QStringLiteral("select concat(:a, '|', :b, '|', :c)"),
-                          {-5, 0.125, QStringLiteral("ż")}),
+TEST_F(Helpers, ArgumentsOfTheCallersKindsReachTheServer)
+{
+    EXPECT_EQ(GetAsString(QStringLiteral("select concat(:a, '|', :b, '|', :c)"), {-5, 0.125, QStringLiteral("ż")}),
               QStringLiteral("-5|0.125|ż"));
     EXPECT_EQ(GetAsInteger(QStringLiteral("select :p2"), {7, 8, 9}), 7);
     EXPECT_EQ(GetAsInteger(QStringLiteral("select :a + 1"), {1, 2, 3}), 2);
@@ -54,7 +55,8 @@ TEST_F(Helpers, ArgumentsOfTheCallersKindsReachTheServer) {
 }
 
 // A value never becomes SQL: whatever it holds, it arrives as one text.
-TEST_F(Helpers, TextsGoInAndComeBackUnchanged) {
+TEST_F(Helpers, TextsGoInAndComeBackUnchanged)
+{
     db().Exec("CREATE TABLE " + Table("t") + " (n INT, s VARCHAR(200)) CHARACTER SET latin2");
     const QString texts[] = {
         QStringLiteral("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ ' \\ : ; \" `"),
@@ -74,10 +76,12 @@ TEST_F(Helpers, TextsGoInAndComeBackUnchanged) {
     EXPECT_EQ(db().ScalarInt("select count(*) from " + Table("t")), n);
 }
 
-TEST_F(Helpers, FieldsAndParametersBindAsObjects) {
+TEST_F(Helpers, FieldsAndParametersBindAsObjects)
+{
     db().Exec("CREATE TABLE " + Table("w") + " (d DECIMAL(12,4), dt DATE, c DECIMAL(12,4), s VARCHAR(10))");
-    const QueryPtr source = OpenQuery(QStringLiteral("select cast(1234567.8912 as decimal(12,4)) as kwota,"
-                                                     " date'2024-02-29' as dzien"));
+    const QueryPtr source =
+        OpenQuery(QStringLiteral("select cast(1234567.8912 as decimal(12,4)) as kwota,"
+                                 " date'2024-02-29' as dzien"));
     Param currency(QStringLiteral("waluta"));
     currency.SetAsCurrency({-15});
     ExecQuery(QStringLiteral("insert into w (d, dt, c, s) values (:a, :b, :c, :d)"),
@@ -91,7 +95,8 @@ TEST_F(Helpers, FieldsAndParametersBindAsObjects) {
     EXPECT_EQ(rows[0][3], std::nullopt);
 }
 
-TEST_F(Helpers, CommitIsSeenByAnotherConnectionRollbackIsNot) {
+TEST_F(Helpers, CommitIsSeenByAnotherConnectionRollbackIsNot)
+{
     db().Exec("CREATE TABLE " + Table("t") + " (n INT) ENGINE=InnoDB");
     const auto rows = [&] { return db().ScalarInt("select count(*) from " + Table("t")); };
 

@@ -10,51 +10,62 @@
 
 namespace harvoln::test {
 
-StatementRecorder::Match StatementRecorder::StartingWith(QByteArray text) {
+StatementRecorder::Match StatementRecorder::StartingWith(QByteArray text)
+{
     return [text = std::move(text)](const QByteArray& statement, int) { return statement.startsWith(text); };
 }
 
-StatementRecorder::Match StatementRecorder::Containing(QByteArray text) {
+StatementRecorder::Match StatementRecorder::Containing(QByteArray text)
+{
     return [text = std::move(text)](const QByteArray& statement, int) { return statement.contains(text); };
 }
 
-StatementRecorder::Match StatementRecorder::Numbered(int number) {
+StatementRecorder::Match StatementRecorder::Numbered(int number)
+{
     return [number](const QByteArray&, int n) { return n == number; };
 }
 
-StatementRecorder::Match StatementRecorder::Every() {
+StatementRecorder::Match StatementRecorder::Every()
+{
     return [](const QByteArray&, int) { return true; };
 }
 
-StatementRecorder::Fault StatementRecorder::DatabaseError(QString message, unsigned errorCode) {
+StatementRecorder::Fault StatementRecorder::DatabaseError(QString message, unsigned errorCode)
+{
     return [message = std::move(message), errorCode](Connection&) { throw EDatabaseError(message, errorCode); };
 }
 
-StatementRecorder::Fault StatementRecorder::PlainFailure(QString message) {
+StatementRecorder::Fault StatementRecorder::PlainFailure(QString message)
+{
     return [message = std::move(message)](Connection&) { throw Exception(message); };
 }
 
-StatementRecorder::Fault StatementRecorder::KillFrom(billing::RawDb& killer) {
+StatementRecorder::Fault StatementRecorder::KillFrom(billing::RawDb& killer)
+{
     return [&killer](Connection& connection) { killer.Exec("KILL " + std::to_string(connection.ThreadId())); };
 }
 
-void StatementRecorder::FailOn(Match match, Fault fault, Times times) {
+void StatementRecorder::FailOn(Match match, Fault fault, Times times)
+{
     match_ = std::move(match);
     fault_ = std::move(fault);
     times_ = times;
 }
 
-void StatementRecorder::Disarm() {
+void StatementRecorder::Disarm()
+{
     match_ = nullptr;
     fault_ = nullptr;
 }
 
-void StatementRecorder::SetProbe(Probe probe, Moment moment) {
+void StatementRecorder::SetProbe(Probe probe, Moment moment)
+{
     probe_ = std::move(probe);
     moment_ = moment;
 }
 
-void StatementRecorder::Reset() {
+void StatementRecorder::Reset()
+{
     Disarm();
     sent_.clear();
     notes_.clear();
@@ -62,14 +73,16 @@ void StatementRecorder::Reset() {
     faults_ = 0;
 }
 
-QStringList StatementRecorder::SentTexts() const {
+QStringList StatementRecorder::SentTexts() const
+{
     QStringList texts;
     for (const QByteArray& statement : sent_)
         texts << QString::fromUtf8(statement).trimmed();
     return texts;
 }
 
-QStringList StatementRecorder::Noted() const {
+QStringList StatementRecorder::Noted() const
+{
     QStringList noted;
     for (qsizetype i = 0; i < sent_.size(); ++i) {
         if (!notes_[i].isEmpty())
@@ -78,7 +91,8 @@ QStringList StatementRecorder::Noted() const {
     return noted;
 }
 
-void StatementRecorder::BeforeStatement(Connection& connection, const QByteArray& statement) {
+void StatementRecorder::BeforeStatement(Connection& connection, const QByteArray& statement)
+{
     if (probing_)
         return;
     sent_.append(statement);
@@ -93,7 +107,8 @@ void StatementRecorder::BeforeStatement(Connection& connection, const QByteArray
     fault(connection);
 }
 
-void StatementRecorder::AfterStatement(Connection& connection) {
+void StatementRecorder::AfterStatement(Connection& connection)
+{
     if (probing_)
         return;
     ++ended_;
@@ -103,7 +118,8 @@ void StatementRecorder::AfterStatement(Connection& connection) {
 
 // Runs inside the connection's observer scope, whose end must not throw:
 // a failing probe leaves a note instead.
-QString StatementRecorder::RunProbe(Connection& connection, const QByteArray& statement) {
+QString StatementRecorder::RunProbe(Connection& connection, const QByteArray& statement)
+{
     if (!probe_)
         return {};
     probing_ = true;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return harvoln::test::RunTests<QCoreApplication>(argc, argv);
 }

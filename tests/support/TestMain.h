@@ -13,7 +13,8 @@
 namespace harvoln::test {
 
 template <class Application>
-int RunTests(int argc, char** argv) {
+int RunTests(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
     }

@@ -7,12 +7,14 @@
 
 namespace harvoln::test {
 
-RawDb::Options ServerOptions() {
+RawDb::Options ServerOptions()
+{
     // Its message says "test server unreachable" and names scripts/test.
     return RawDb::Options::FromEnvironment();
 }
 
-std::unique_ptr<RawDb> Connect(const std::string& charset, const std::string& database) {
+std::unique_ptr<RawDb> Connect(const std::string& charset, const std::string& database)
+{
     RawDb::Options options = ServerOptions();
     options.charset = charset;
     options.database = database;
@@ -24,7 +26,8 @@ std::unique_ptr<RawDb> Connect(const std::string& charset, const std::string& da
     }
 }
 
-std::string UniqueDatabaseName(const std::string& prefix) {
+std::string UniqueDatabaseName(const std::string& prefix)
+{
     static std::atomic<int> counter{0};
     const std::string tail = "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     std::string head = prefix.empty() ? std::string("hv") : prefix;
@@ -35,7 +38,8 @@ std::string UniqueDatabaseName(const std::string& prefix) {
 }
 
 ScopedDatabase::ScopedDatabase(const std::string& charset, const std::string& prefix, bool billingSchema)
-    : name_(UniqueDatabaseName(prefix)) {
+    : name_(UniqueDatabaseName(prefix))
+{
     auto db = Connect();
     if (billingSchema) {
         billing::CreateBillingDatabase(*db, name_, charset);
@@ -44,7 +48,8 @@ ScopedDatabase::ScopedDatabase(const std::string& charset, const std::string& pr
     }
 }
 
-ScopedDatabase::~ScopedDatabase() {
+ScopedDatabase::~ScopedDatabase()
+{
     try {
         auto db = Connect();
         billing::DropDatabase(*db, name_);
@@ -53,7 +58,8 @@ ScopedDatabase::~ScopedDatabase() {
     }
 }
 
-void DatabaseTest::SetUp() {
+void DatabaseTest::SetUp()
+{
     try {
         db_ = Connect();
     } catch (const std::exception& e) {
@@ -61,7 +67,8 @@ void DatabaseTest::SetUp() {
     }
 }
 
-void DatabaseTest::TearDown() {
+void DatabaseTest::TearDown()
+{
     if (!db_) {
         return;
     }
@@ -75,14 +82,16 @@ void DatabaseTest::TearDown() {
     made_.clear();
 }
 
-std::string DatabaseTest::NewBillingDatabase(const std::string& charset, const std::string& prefix) {
+std::string DatabaseTest::NewBillingDatabase(const std::string& charset, const std::string& prefix)
+{
     const std::string name = UniqueDatabaseName(prefix);
     made_.push_back(name);
     billing::CreateBillingDatabase(*db_, name, charset);
     return name;
 }
 
-std::string DatabaseTest::NewEmptyDatabase(const std::string& prefix) {
+std::string DatabaseTest::NewEmptyDatabase(const std::string& prefix)
+{
     const std::string name = UniqueDatabaseName(prefix);
     made_.push_back(name);
     db_->Exec("CREATE DATABASE " + Name(name) + " CHARACTER SET utf8mb4");

@@ -45,10 +45,11 @@ protected:
     // The connection options of the private server and the two databases.
     QStringList Connection(const std::string& target) const
     {
-        return {QStringLiteral("--server"), QString::fromStdString(options().host), QStringLiteral("--port"),
-                QString::number(options().port), QStringLiteral("--source"), QString::fromStdString(source_),
-                QStringLiteral("--target"), QString::fromStdString(target), QStringLiteral("--user"),
-                QString::fromStdString(options().user)};
+        return {QStringLiteral("--server"), QString::fromStdString(options().host),
+                QStringLiteral("--port"),   QString::number(options().port),
+                QStringLiteral("--source"), QString::fromStdString(source_),
+                QStringLiteral("--target"), QString::fromStdString(target),
+                QStringLiteral("--user"),   QString::fromStdString(options().user)};
     }
 
     // Runs the tool without a terminal, the password in the environment
@@ -105,7 +106,8 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
     const ToolRun dry = Run(Connection(target_) << QStringLiteral("--dry-run"));
 
     ASSERT_EQ(dry.exitCode, 0) << dry.out.toStdString() << dry.err.toStdString();
-    EXPECT_TRUE(dry.out.contains(QStringLiteral("\nPróba zakończona: transakcja wycofana, dane nie zostały zapisane.\n")))
+    EXPECT_TRUE(
+        dry.out.contains(QStringLiteral("\nPróba zakończona: transakcja wycofana, dane nie zostały zapisane.\n")))
         << dry.out.toStdString();
     EXPECT_FALSE(dry.out.contains(QStringLiteral("Dane zapisane.")));
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
@@ -118,17 +120,19 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
     const ToolRun real = Run(Connection(target_));
 
     ASSERT_EQ(real.exitCode, 0) << real.out.toStdString() << real.err.toStdString();
-    EXPECT_TRUE(real.out.contains(QStringLiteral("\nZatwierdzenie transakcji\n\nBazy zostały połączone poprawnie. "
-                                                 "Dane zapisane.\n")))
+    EXPECT_TRUE(
+        real.out.contains(QStringLiteral("\nZatwierdzenie transakcji\n\nBazy zostały połączone poprawnie. "
+                                         "Dane zapisane.\n")))
         << real.out.toStdString();
     EXPECT_EQ(RowsAdded(real.out), RowsAdded(dry.out));
     EXPECT_EQ(RowsAdded(real.out).size(), 10);
     EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb"), 65);
     // The numbers it says are the numbers written.
-    const QString last = Summary(real.out).filter(QStringLiteral("Numery wezwań")).value(0).section(QLatin1Char(' '), -1);
-    EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Pz where PZ_NUMERTXT = "
-                             + db().Quote(last.toStdString()) + " and PZ_INDEX = (select max(PZ_INDEX) from "
-                             + Name(target_) + ".Pz)"),
+    const QString last =
+        Summary(real.out).filter(QStringLiteral("Numery wezwań")).value(0).section(QLatin1Char(' '), -1);
+    EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_)
+                             + ".Pz where PZ_NUMERTXT = " + db().Quote(last.toStdString())
+                             + " and PZ_INDEX = (select max(PZ_INDEX) from " + Name(target_) + ".Pz)"),
               1)
         << real.out.toStdString();
 }
@@ -137,8 +141,8 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
 {
     // A target constraint that the copied devices break fails the copy.
     const long long highest = db().ScalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
-    db().Exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
-              + std::to_string(highest) + ")");
+    db().Exec("ALTER TABLE " + Name(target_)
+              + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= " + std::to_string(highest) + ")");
     const auto before = billing::TableChecksums(db(), target_);
     const struct {
         const char* name;

@@ -53,16 +53,17 @@ TEST_P(FailureDisplayTest, FailureLeavingAHandlerIsShown)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureDisplayTest,
-    ::testing::Values(
-        FailureCase{"DatabaseError",
-                    [] { throw EDatabaseError(QStringLiteral("Table 'x.Userdb' doesn't exist"), 1146); },
-                    {QStringLiteral("error/OK [%1] Table 'x.Userdb' doesn't exist (on top)")
-                         .arg(test::texts::kDatabaseErrorCaption)}},
-        FailureCase{"OtherFailure", [] { throw Exception(QStringLiteral("Nie można przeliczyć.")); },
-                    {QStringLiteral("error/OK [HARVOLN] Nie można przeliczyć.")}},
-        FailureCase{"StandardFailure", [] { throw std::runtime_error("bad_alloc, w przybliżeniu"); },
-                    {QStringLiteral("error/OK [HARVOLN] bad_alloc, w przybliżeniu")}},
-        FailureCase{"SilentAbort", [] { throw EAbort(QStringLiteral("przerwane")); }, {}}),
+    ::testing::Values(FailureCase{"DatabaseError",
+                                  [] { throw EDatabaseError(QStringLiteral("Table 'x.Userdb' doesn't exist"), 1146); },
+                                  {QStringLiteral("error/OK [%1] Table 'x.Userdb' doesn't exist (on top)")
+                                       .arg(test::texts::kDatabaseErrorCaption)}},
+                      FailureCase{"OtherFailure",
+                                  [] { throw Exception(QStringLiteral("Nie można przeliczyć.")); },
+                                  {QStringLiteral("error/OK [HARVOLN] Nie można przeliczyć.")}},
+                      FailureCase{"StandardFailure",
+                                  [] { throw std::runtime_error("bad_alloc, w przybliżeniu"); },
+                                  {QStringLiteral("error/OK [HARVOLN] bad_alloc, w przybliżeniu")}},
+                      FailureCase{"SilentAbort", [] { throw EAbort(QStringLiteral("przerwane")); }, {}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, WithoutTheDataModuleADatabaseErrorGoesToThePlainBox)
@@ -137,7 +138,8 @@ TEST(DialogHeadTest, LongTextsAreCutToTheirHead)
     } cases[] = {
         {"short", QStringLiteral("Błąd MySQL 1146"), QStringLiteral("Błąd MySQL 1146")},
         {"forty lines", lines.mid(0, 40).join(QLatin1Char('\n')), lines.mid(0, 40).join(QLatin1Char('\n'))},
-        {"forty-five lines", lines.join(QLatin1Char('\n')), lines.mid(0, 40).join(QLatin1Char('\n')) + QStringLiteral("\n…")},
+        {"forty-five lines", lines.join(QLatin1Char('\n')),
+         lines.mid(0, 40).join(QLatin1Char('\n')) + QStringLiteral("\n…")},
         {"one long line", QString(5000, QLatin1Char('x')), QString(3000, QLatin1Char('x')) + QStringLiteral("\n…")},
     };
     for (const auto& c : cases) {

@@ -94,8 +94,8 @@ TEST_F(WindowTest, FirstSight)
     EXPECT_TRUE(form().Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form().focusWidget(), form().BitBtn3);
     EXPECT_EQ(form().LabeledEdit2->text(), QStringLiteral("3306"));
-    for (TLabeledEdit* field : {form().LabeledEdit1, form().LabeledEdit3, form().LabeledEdit4,
-                                form().LabeledEdit5, form().LabeledEdit6})
+    for (TLabeledEdit* field :
+         {form().LabeledEdit1, form().LabeledEdit3, form().LabeledEdit4, form().LabeledEdit5, form().LabeledEdit6})
         EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
     EXPECT_EQ(Dc1, &rig_->data->Database1);
     EXPECT_FALSE(rig_->data->Database1.Connected());
@@ -154,8 +154,8 @@ TEST_F(WindowTest, TabVisitsTheTargetAfterThePassword)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(visited, (QStringList{"LabeledEdit1", "LabeledEdit2", "LabeledEdit3", "LabeledEdit4",
-                                    "LabeledEdit5", "LabeledEdit6", "Memo1", "BitBtn2", "BitBtn3"}));
+    EXPECT_EQ(visited, (QStringList{"LabeledEdit1", "LabeledEdit2", "LabeledEdit3", "LabeledEdit4", "LabeledEdit5",
+                                    "LabeledEdit6", "Memo1", "BitBtn2", "BitBtn3"}));
     // The log let the Tab key go: nothing was typed into it.
     EXPECT_TRUE(form().Memo1->toPlainText().isEmpty());
 }

@@ -102,8 +102,8 @@ TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
 {
     // A target constraint that the copied devices break fails the copy.
     const long long maxUser = db().ScalarInt("select max(U_INDEX) from " + Name(target_) + ".Userdb");
-    db().Exec("ALTER TABLE " + Name(target_) + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= "
-              + std::to_string(maxUser) + ")");
+    db().Exec("ALTER TABLE " + Name(target_)
+              + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= " + std::to_string(maxUser) + ")");
     const long long before = TargetCustomers();
 
     form().BitBtn3->click();

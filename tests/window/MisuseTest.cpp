@@ -88,7 +88,8 @@ TEST_F(MisuseTest, RunFailingAfterARefusedCloseLeavesAUsableWindow)
     ASSERT_EQ(dialogs().shown.size(), 2u) << dialogs().Described().join('\n').toStdString();
     EXPECT_EQ(Describe(dialogs().shown[0]), kCloseRefusedDialog);
     EXPECT_EQ(dialogs().shown[1].caption, kDatabaseErrorCaption);
-    EXPECT_TRUE(dialogs().shown[1].text.contains(QStringLiteral("wstrzyknięty błąd"))) << dialogs().shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs().shown[1].text.contains(QStringLiteral("wstrzyknięty błąd")))
+        << dialogs().shown[1].text.toStdString();
     EXPECT_EQ(LogLines().mid(LogLines().size() - 2), (QStringList{QString(), kRunFailed}));
     EXPECT_EQ(MergeGroups(), 0);
     EXPECT_FALSE(Dc1->InTransaction());
@@ -125,7 +126,8 @@ TEST_F(MisuseTest, TargetWithoutTransactionsIsRefusedInADialog)
 
     ASSERT_EQ(dialogs().shown.size(), 1u);
     EXPECT_EQ(dialogs().shown[0].type, mtError);
-    EXPECT_TRUE(dialogs().shown[0].text.contains(QStringLiteral("Pz (MyISAM)"))) << dialogs().shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs().shown[0].text.contains(QStringLiteral("Pz (MyISAM)")))
+        << dialogs().shown[0].text.toStdString();
     EXPECT_EQ(LogLines().last(), kRunFailed);
     EXPECT_TRUE(form().BitBtn3->isEnabled());
     EXPECT_EQ(MergeGroups(), 0);

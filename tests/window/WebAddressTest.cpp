@@ -42,13 +42,15 @@ const QString kLong = QStringLiteral("http://example.com/") + QString(600, QLati
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, UruchomWWWTest,
-    ::testing::Values(
-        AddressCase{"Empty", QString(), false, {}, {kCallFailed}},
-        AddressCase{"Empty_OpenerWouldFail", QString(), true, {}, {kCallFailed}},
-        AddressCase{"Address", QStringLiteral("http://example.org/a?b=c"), false,
-                    {QStringLiteral("http://example.org/a?b=c")}, {}},
-        AddressCase{"OpenFails", QStringLiteral("http://example.org/"), true, {}, {kCannotOpen}},
-        AddressCase{"LongerThan500", kLong, false, {kLong.left(500)}, {}}),
+    ::testing::Values(AddressCase{"Empty", QString(), false, {}, {kCallFailed}},
+                      AddressCase{"Empty_OpenerWouldFail", QString(), true, {}, {kCallFailed}},
+                      AddressCase{"Address",
+                                  QStringLiteral("http://example.org/a?b=c"),
+                                  false,
+                                  {QStringLiteral("http://example.org/a?b=c")},
+                                  {}},
+                      AddressCase{"OpenFails", QStringLiteral("http://example.org/"), true, {}, {kCannotOpen}},
+                      AddressCase{"LongerThan500", kLong, false, {kLong.left(500)}, {}}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, LogoOpensTheMakersPage)

@@ -15,12 +15,12 @@ namespace {
 QString KindName(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning:
-        return QStringLiteral("warning");
-    case mtError:
-        return QStringLiteral("error");
-    case mtInformation:
-        break;
+        case mtWarning:
+            return QStringLiteral("warning");
+        case mtError:
+            return QStringLiteral("error");
+        case mtInformation:
+            break;
     }
     return QStringLiteral("information");
 }
@@ -28,12 +28,12 @@ QString KindName(TMsgDlgType type)
 QString ButtonName(TMsgDlgBtn button)
 {
     switch (button) {
-    case mbYes:
-        return QStringLiteral("Yes");
-    case mbClose:
-        return QStringLiteral("Close");
-    case mbOK:
-        break;
+        case mbYes:
+            return QStringLiteral("Yes");
+        case mbClose:
+            return QStringLiteral("Close");
+        case mbOK:
+            break;
     }
     return QStringLiteral("OK");
 }
@@ -62,9 +62,7 @@ void RecordingWebOpener::Open(const QString& address, quintptr)
     opened << address;
 }
 
-WindowRig::WindowRig()
-    : formerDialogs_(SetDialogs(&dialogs)),
-      formerOpener_(SetWebOpener(&opener))
+WindowRig::WindowRig() : formerDialogs_(SetDialogs(&dialogs)), formerOpener_(SetWebOpener(&opener))
 {
     data = std::make_unique<TData1>();
     form = std::make_unique<TForm1>();

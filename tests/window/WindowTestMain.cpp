@@ -8,11 +8,7 @@ namespace {
 
 class ConfiguredApplication : public harvoln::TApplication {
 public:
-    ConfiguredApplication(int& argc, char** argv)
-        : TApplication(argc, argv)
-    {
-        harvoln::ConfigureApplication(*this);
-    }
+    ConfiguredApplication(int& argc, char** argv) : TApplication(argc, argv) { harvoln::ConfigureApplication(*this); }
 };
 
 }  // namespace
