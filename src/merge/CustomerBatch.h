@@ -22,10 +22,10 @@ struct NameValue {
 using NameAndAddress = std::array<NameValue, 7>;
 
 struct BatchCustomer {
-    int idx = 0;   // U_INDEX in the target
-    double z = 0;  // U_SALDOZALEGLE, the overdue balance
-    double s = 0;  // U_SALDO, the balance (negative: the customer owes)
-    NameAndAddress nameAndAddress;
+    int idx = 0;                    // U_INDEX in the target
+    double z = 0;                   // U_SALDOZALEGLE, the overdue balance
+    double s = 0;                   // U_SALDO, the balance (negative: the customer owes)
+    NameAndAddress nameAndAddress;  // read only when it may get a request
 };
 
 using CustomerBatch = std::vector<BatchCustomer>;

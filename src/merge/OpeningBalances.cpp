@@ -54,9 +54,11 @@ NameValue NameValueOf(Field& hexField)
 // The next batch of copied customers after key `after`, in key order.
 CustomerBatch ReadCustomers(const QString& T, int after)
 {
+    // Names and addresses only of customers that may get a request.
     QString names;
     for (const char* column : kNameColumns)
-        names += QStringLiteral(", hex(convert(") + QString::fromUtf8(column) + QStringLiteral(" using utf8mb4))");
+        names += QStringLiteral(", if(U_SALDOZALEGLE > 0 or U_SALDO < 0, hex(convert(") + QString::fromUtf8(column)
+                 + QStringLiteral(" using utf8mb4)), null)");
     QueryPtr q = OpenQuery(QStringLiteral("select U_INDEX, U_SALDOZALEGLE, U_SALDO") + names + QStringLiteral(" from ")
                                + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX limit ")
                                + QString::number(kBatchCustomers),

@@ -3,6 +3,8 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
 
+#include <charconv>
+
 namespace harvoln {
 
 StatementBuilder& StatementBuilder::operator<<(const QString& text)
@@ -13,30 +15,35 @@ StatementBuilder& StatementBuilder::operator<<(const QString& text)
 
 StatementBuilder& StatementBuilder::operator<<(const Value& value)
 {
-    sql_ += NewMarker(value.value);
+    AppendNewMarker(value.value);
     return *this;
 }
 
 QString StatementBuilder::Bind(const TVarRec& value)
 {
-    const QString marker = NewMarker(value);
-    sql_ += marker;
-    return marker;
+    const qsizetype start = sql_.size();
+    AppendNewMarker(value);
+    return sql_.mid(start);
 }
 
 StatementBuilder& StatementBuilder::operator<<(const Shared& value)
 {
-    auto known = shared_.constFind(value.key);
-    if (known == shared_.constEnd())
-        known = shared_.insert(value.key, NewMarker(value.value));
-    sql_ += *known;
+    const auto known = shared_.constFind(value.key);
+    if (known != shared_.constEnd())
+        sql_ += *known;
+    else
+        shared_.insert(value.key, Bind(value.value));
     return *this;
 }
 
-QString StatementBuilder::NewMarker(const TVarRec& value)
+void StatementBuilder::AppendNewMarker(const TVarRec& value)
 {
     args_.push_back(value);
-    return QStringLiteral(":v") + QString::number(args_.size());
+    // Written in place: a batch statement takes thousands of markers.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, args_.size()).ptr;
+    sql_ += QLatin1String(":v");
+    sql_ += QLatin1String(digits, static_cast<qsizetype>(end - digits));
 }
 
 void AppendCopySelectList(StatementBuilder& b, const QString& table, const QStringList& columns, const QString& prefix,

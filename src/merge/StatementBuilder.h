@@ -40,7 +40,7 @@ public:
     const ArgList& Args() const { return args_; }
 
 private:
-    QString NewMarker(const TVarRec& value);
+    void AppendNewMarker(const TVarRec& value);
 
     QString sql_;
     ArgList args_;
