@@ -141,19 +141,6 @@ QString Password()
     return QString::fromLocal8Bit(typed->c_str());
 }
 
-QString MessageOf(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Nieznany błąd.");
-}
-
 void PrintSummary(const RunSummary& summary, bool dryRun)
 {
     QString text = dryRun ? QStringLiteral("\nPodsumowanie próby (nic nie zostało zapisane), wiersze do dopisania:\n")
@@ -197,7 +184,7 @@ int main(int argc, char** argv)
     Dc1 = nullptr;
 
     if (failure) {
-        Print(stderr, MessageOf(failure) + QLatin1Char('\n'));
+        Print(stderr, ExceptionMessage(failure) + QLatin1Char('\n'));
         return kFailed;
     }
     // A refused or failed set-up ends the run without a failure: the log

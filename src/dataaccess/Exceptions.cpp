@@ -18,4 +18,17 @@ EDatabaseError::EDatabaseError(QString message, unsigned errorCode)
 {
 }
 
+QString ExceptionMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Nieznany błąd.");
+}
+
 }  // namespace harvoln

@@ -49,4 +49,8 @@ private:
     unsigned errorCode_;
 };
 
+// The message a failure carries: its own for ours and the standard library's,
+// "Nieznany błąd." for anything else.
+QString ExceptionMessage(std::exception_ptr failure);
+
 }  // namespace harvoln

@@ -18,19 +18,6 @@ ExceptionHandler* SetExceptionHandler(ExceptionHandler* handler)
     return former;
 }
 
-QString ExceptionMessage(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Nieznany błąd.");
-}
-
 void ShowDefaultException(std::exception_ptr failure)
 {
     ShowErrorBox(ApplicationTitle(), ExceptionMessage(failure));

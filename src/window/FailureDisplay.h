@@ -22,8 +22,6 @@ ExceptionHandler* SetExceptionHandler(ExceptionHandler* handler);
 void ShowException(std::exception_ptr failure);
 // The standard error box: application title, error sign, message, one OK.
 void ShowDefaultException(std::exception_ptr failure);
-// The message a failure carries.
-QString ExceptionMessage(std::exception_ptr failure);
 
 // Runs an event handler; whatever fails in it goes to the failure display.
 template <typename Handler>
