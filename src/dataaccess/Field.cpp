@@ -4,9 +4,12 @@
 #include "Exceptions.h"
 #include "Query.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace harvoln {
 namespace {
@@ -48,6 +51,64 @@ bool IsCharacterType(TFieldType type)
     return IsTextType(type) || type == ftMemo || type == ftWideMemo;
 }
 
+// The 32-bit integer that a decimal text stands for, judged by its exact
+// digits and never through a double, which would round a long fraction
+// away. With a fraction allowed, the text may have one ("12.000") and an
+// exponent (the server's "1e20" for a floating value); the value must still
+// be whole. Nothing for any other character, a NUL included.
+std::optional<std::int32_t> WholeNumber(std::string_view text, bool fractionAllowed)
+{
+    std::size_t at = 0;
+    const auto digitHere = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    const auto signHere = [&] {
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            ++at;
+        return negative;
+    };
+    const bool negative = signHere();
+    std::string digits;  // the integer and fraction digits, the point left out
+    for (; digitHere(); ++at)
+        digits += text[at];
+    std::int64_t point = static_cast<std::int64_t>(digits.size());  // digits before the point
+    if (fractionAllowed && at < text.size() && text[at] == '.') {
+        for (++at; digitHere(); ++at)
+            digits += text[at];
+    }
+    if (fractionAllowed && !digits.empty() && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negativeExponent = signHere();
+        if (!digitHere())
+            return std::nullopt;
+        std::int64_t exponent = 0;
+        for (; digitHere(); ++at)  // capped far beyond any 32-bit value, so it cannot overflow
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[at] - '0'), 100000);
+        point += negativeExponent ? -exponent : exponent;
+    }
+    if (digits.empty() || at != text.size())
+        return std::nullopt;
+    // Leading and trailing zeros do not change the value.
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    const std::size_t last = digits.find_last_not_of('0');
+    digits = digits.substr(first, last + 1 - first);
+    point -= static_cast<std::int64_t>(first);
+    const auto significant = static_cast<std::int64_t>(digits.size());
+    if (point < significant || point > 10)  // a fraction, or more digits than 32 bits hold
+        return std::nullopt;
+    std::int64_t number = 0;
+    for (const char digit : digits)
+        number = number * 10 + (digit - '0');
+    for (std::int64_t i = significant; i < point; ++i)
+        number *= 10;
+    if (negative)
+        number = -number;
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(number);
+}
+
 }  // namespace
 
 Field::Field(const Query* owner, int index, QString name, TFieldType type)
@@ -78,26 +139,16 @@ std::int32_t Field::AsInteger() const
     const QByteArray* value = Raw();
     if (!value && !IsCharacterType(type_))
         return 0;
-    const QString text = value ? FromCp1250(*value) : QString();
-    bool ok = false;
-    qint64 number = 0;
-    if (IsFractionalType(type_)) {
-        // Decimals come as exact text ("12.000"); floating values as digits.
-        static const QRegularExpression whole(QStringLiteral("^\\s*([-+]?\\d+)(\\.0*)?\\s*$"));
-        const auto match = whole.match(text);
-        if (match.hasMatch()) {
-            number = match.captured(1).toLongLong(&ok);
-        } else {
-            const double d = text.toDouble(&ok);
-            ok = ok && std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
-            number = ok ? static_cast<qint64>(d) : 0;
-        }
-    } else if (IsIntegerType(type_) || IsCharacterType(type_)) {
-        number = text.toLongLong(&ok, 10);
+    std::optional<std::int32_t> number;
+    if (value && (IsFractionalType(type_) || IsIntegerType(type_) || IsCharacterType(type_))) {
+        const QByteArray text = value->trimmed();  // blanks around a number are fine; a NUL is no blank
+        number = WholeNumber(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                             IsFractionalType(type_));
     }
-    if (!ok || number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
-        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą całkowitą 32-bitową").arg(text, name_));
-    return static_cast<std::int32_t>(number);
+    if (!number)
+        throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą całkowitą 32-bitową")
+                            .arg(value ? FromCp1250(*value) : QString(), name_));
+    return *number;
 }
 
 double Field::AsFloat() const
@@ -107,7 +158,8 @@ double Field::AsFloat() const
         return 0.0;
     bool ok = false;
     const double number = value->trimmed().toDouble(&ok);  // C locale, never the user's
-    if (!ok)
+    // "nan" and "inf" are words, not numbers, in a column as anywhere else.
+    if (!ok || !std::isfinite(number))
         throw Exception(QStringLiteral("Wartość \"%1\" pola %2 nie jest liczbą").arg(FromCp1250(*value), name_));
     return number;
 }

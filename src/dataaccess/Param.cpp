@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <charconv>
+#include <cmath>
 
 namespace harvoln {
 
@@ -20,9 +22,18 @@ QString CurrencyText(Currency value)
                                          QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0')));
 }
 
+// The fewest digits that read back as the same double: 16 digits would
+// round the largest double up past itself, and the server refuses that.
+// Plain digits for the usual magnitudes, an exponent beyond them; to_chars
+// writes a point, never the locale's comma.
 QString FloatText(double value)
 {
-    return QString::number(value, 'g', 16);  // always with a point, never the locale's comma
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+    char text[64];  // the longest plain form, at just under 1e-5, is 24 characters
+    const auto written = std::to_chars(text, text + sizeof text, value,
+                                       plain ? std::chars_format::fixed : std::chars_format::scientific);
+    return QString::fromLatin1(text, written.ptr - text);
 }
 
 Param::Param(QString name) : name_(std::move(name)) {}

@@ -63,7 +63,8 @@ private:
 
 // "-12.3400": a currency value with its four decimals.
 QString CurrencyText(Currency value);
-// A floating value with a point and at most 16 significant digits.
+// A floating value with a point: the fewest digits that read back as the
+// same value.
 QString FloatText(double value);
 
 }  // namespace harvoln

@@ -58,7 +58,10 @@ void AppendLiteral(QByteArray& out, const Param& param, const Connection* connec
             return;
         case QMetaType::QString: {
             // A decimal read from a field goes back as the same exact number.
-            static const QRegularExpression decimal(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+            // Anchored to the whole text: "$" would also match before a final
+            // line break and let "12\n" in unquoted.
+            static const QRegularExpression decimal(
+                QRegularExpression::anchoredPattern(QStringLiteral("-?\\d+(\\.\\d+)?")));
             const QString text = value.toString();
             if ((param.DataType() == ftFMTBcd || param.DataType() == ftBCD) && decimal.match(text).hasMatch())
                 out += text.toLatin1();

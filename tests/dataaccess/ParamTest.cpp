@@ -40,6 +40,9 @@ TEST(Param, SettersStoreValueTypeTextAndLiteral)
          "0.3333333333333333"},
         {"large floating", [](Param& p) { p.SetAsFloat(2147483647.0); }, ftFloat, "2147483647", "2147483647"},
         {"tiny floating", [](Param& p) { p.SetAsFloat(-1.5e-300); }, ftFloat, "-1.5e-300", "-1.5e-300"},
+        {"largest floating", [](Param& p) { p.SetAsFloat(std::numeric_limits<double>::max()); }, ftFloat,
+         "1.7976931348623157e+308", "1.7976931348623157e+308"},
+        {"floating from 1e16 on with an exponent", [](Param& p) { p.SetAsFloat(1e16); }, ftFloat, "1e+16", "1e+16"},
         {"currency", [](Param& p) { p.SetAsCurrency({-123450}); }, ftCurrency, "-12.3450", "-12.3450"},
         {"smallest currency", [](Param& p) { p.SetAsCurrency({std::numeric_limits<std::int64_t>::min()}); }, ftCurrency,
          "-922337203685477.5808", "-922337203685477.5808"},
@@ -89,6 +92,12 @@ TEST(Param, SettersStoreValueTypeTextAndLiteral)
              p.SetDataType(ftFMTBcd);
          },
          ftFMTBcd, "12.50", "12.50"},
+        {"decimal type with a final line break is quoted",
+         [](Param& p) {
+             p.SetAsString(QStringLiteral("12\n"));
+             p.SetDataType(ftFMTBcd);
+         },
+         ftFMTBcd, "12\n", R"('12\n')"},
         {"decimal type with other text is quoted",
          [](Param& p) {
              p.SetAsString(QStringLiteral("1 or 1=1"));

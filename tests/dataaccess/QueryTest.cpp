@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace harvoln {
@@ -95,6 +98,128 @@ TEST_F(QueryTest, FieldsReadByColumnType)
             EXPECT_EQ(field.AsInteger(), *c.integer);
         else
             EXPECT_THROW(field.AsInteger(), Exception);
+    }
+}
+
+// Values that must read exactly or not at all: each case selects one value
+// (a literal, or :p bound as given) and reads it the given way; a reading
+// of nullopt must fail (Exception). Whole decimals are judged by their exact
+// digits, never through a double; a floating parameter travels with every
+// digit it needs; a decimal-looking text with a line break stays text.
+TEST_F(QueryTest, ValuesReadExactlyOrFail)
+{
+    enum class Read { Integer, Float, Text };
+    struct Case {
+        const char* what;
+        QString sql;
+        std::function<void(Param&)> bind;  // the parameter :p, when the SQL has one
+        Read read;
+        std::optional<std::string> expected;  // floats printed with 17 digits; nullopt: fails
+    };
+    const auto text = [](QString value, TFieldType type = ftString) {
+        return [value, type](Param& p) {
+            p.SetAsString(value);
+            p.SetDataType(type);
+        };
+    };
+    const auto floating = [](double value) { return [value](Param& p) { p.SetAsFloat(value); }; };
+    const QString nul(QChar(0));
+    const QString decimal = QStringLiteral("SELECT CAST('%1' AS DECIMAL(%2))");
+    const std::vector<Case> cases = {
+        {"fraction a double rounds up to a whole",
+         decimal.arg(QStringLiteral("2147483646.99999999999999"), QStringLiteral("30,14")),
+         {},
+         Read::Integer,
+         std::nullopt},
+        {"fraction finer than a double",
+         decimal.arg(QStringLiteral("1.00000000000000001"), QStringLiteral("30,20")),
+         {},
+         Read::Integer,
+         std::nullopt},
+        {"fraction just below the smallest integer",
+         decimal.arg(QStringLiteral("-2147483648.00000000000001"), QStringLiteral("30,14")),
+         {},
+         Read::Integer,
+         std::nullopt},
+        {"whole decimal, smallest integer",
+         decimal.arg(QStringLiteral("-2147483648"), QStringLiteral("20,3")),
+         {},
+         Read::Integer,
+         "-2147483648"},
+        {"whole decimal, largest integer",
+         decimal.arg(QStringLiteral("2147483647"), QStringLiteral("30,14")),
+         {},
+         Read::Integer,
+         "2147483647"},
+        {"whole decimal beyond 32 bits",
+         decimal.arg(QStringLiteral("2147483648"), QStringLiteral("20,3")),
+         {},
+         Read::Integer,
+         std::nullopt},
+        {"whole floating beyond 64 bits", QStringLiteral("SELECT 1e20"), {}, Read::Integer, std::nullopt},
+        {"text with a NUL after the digits", QStringLiteral("SELECT :p"), text(QStringLiteral("7") + nul + "xyz"),
+         Read::Integer, std::nullopt},
+        {"text ending in a NUL", QStringLiteral("SELECT :p"), text(QStringLiteral("1") + nul), Read::Integer,
+         std::nullopt},
+        {"text with letters after the digits", QStringLiteral("SELECT :p"), text(QStringLiteral("1abc")), Read::Integer,
+         std::nullopt},
+        {"text between blanks", QStringLiteral("SELECT :p"), text(QStringLiteral(" 7 ")), Read::Integer, "7"},
+        {"text nan", QStringLiteral("SELECT :p"), text(QStringLiteral("nan")), Read::Float, std::nullopt},
+        {"text NaN", QStringLiteral("SELECT :p"), text(QStringLiteral("NaN")), Read::Float, std::nullopt},
+        {"text inf", QStringLiteral("SELECT :p"), text(QStringLiteral("inf")), Read::Float, std::nullopt},
+        {"text -inf", QStringLiteral("SELECT :p"), text(QStringLiteral("-inf")), Read::Float, std::nullopt},
+        {"text +INF", QStringLiteral("SELECT :p"), text(QStringLiteral("+INF")), Read::Float, std::nullopt},
+        {"text Infinity", QStringLiteral("SELECT :p"), text(QStringLiteral("Infinity")), Read::Float, std::nullopt},
+        {"floating text with a NUL after the digits", QStringLiteral("SELECT :p"),
+         text(QStringLiteral("7.5") + nul + "1"), Read::Float, std::nullopt},
+        {"text -1.5e3", QStringLiteral("SELECT :p"), text(QStringLiteral("-1.5e3")), Read::Float, "-1500"},
+        {"decimal text ending in a line break", QStringLiteral("SELECT :p"), text(QStringLiteral("12\n"), ftFMTBcd),
+         Read::Text, "12\n"},
+        {"decimal text with a fraction and a line break", QStringLiteral("SELECT :p"),
+         text(QStringLiteral("-12.50\n"), ftBCD), Read::Text, "-12.50\n"},
+        {"largest double", QStringLiteral("SELECT :p"), floating(std::numeric_limits<double>::max()), Read::Float,
+         "1.7976931348623157e+308"},
+        {"most negative double", QStringLiteral("SELECT :p"), floating(-std::numeric_limits<double>::max()),
+         Read::Float, "-1.7976931348623157e+308"},
+        {"double that needs 17 digits", QStringLiteral("SELECT :p"), floating(0.1 + 0.2), Read::Float,
+         "0.30000000000000004"},
+        {"smallest normal double", QStringLiteral("SELECT :p"), floating(std::numeric_limits<double>::min()),
+         Read::Float, "2.2250738585072014e-308"},
+        {"smallest double", QStringLiteral("SELECT :p"), floating(std::numeric_limits<double>::denorm_min()),
+         Read::Float, "4.9406564584124654e-324"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Query query(nullptr, connection_.get());
+        query.AddSQL(c.sql);
+        if (c.bind)
+            c.bind(query.Params(0));
+        try {
+            query.Open();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the server refused " << query.StatementText().trimmed().toStdString() << ": " << e.what();
+            continue;
+        }
+        std::optional<std::string> got;
+        try {
+            const Field& field = query.Fields(0);
+            switch (c.read) {
+                case Read::Integer:
+                    got = std::to_string(field.AsInteger());
+                    break;
+                case Read::Float: {
+                    char printed[32];
+                    std::snprintf(printed, sizeof printed, "%.17g", field.AsFloat());
+                    got = printed;
+                    break;
+                }
+                case Read::Text:
+                    got = field.AsString().toStdString();
+                    break;
+            }
+        } catch (const Exception&) {
+        }
+        EXPECT_EQ(got, c.expected);
     }
 }
 
