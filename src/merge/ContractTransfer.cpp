@@ -1,6 +1,7 @@
 #include "merge/CustomerBatch.h"
 #include "merge/RunValues.h"
 #include "merge/StatementBuilder.h"
+#include "merge/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -26,21 +27,22 @@ std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser
     QueryPtr q = OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from ") + candidates.table
                                + QStringLiteral(" where UM_INDEXUSER>=:p1 and UM_INDEXUSER<=:p2 "
                                                 "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
-                           {batch.front().idx - offsetUser, batch.back().idx - offsetUser});
+                           {static_cast<long long>(batch.front().idx) - offsetUser,
+                            static_cast<long long>(batch.back().idx) - offsetUser});
     std::vector<Transfer> transfers;
     auto customer = batch.begin();
     for (q->First(); !q->Eof(); q->Next()) {
         if (q->Fields(0).IsNull() || q->Fields(1).IsNull())
             continue;
-        const int owner = q->Fields(0).AsInteger() + offsetUser;
+        const long long owner = static_cast<long long>(q->Fields(0).AsInteger()) + offsetUser;
         while (customer != batch.end() && customer->idx < owner)
             ++customer;
         // A contract of a key that no copied customer has, or a customer's
         // older contract.
         if (customer == batch.end() || customer->idx != owner)
             continue;
-        nextKey = nextKey - 1;
-        transfers.push_back({q->Fields(1).AsInteger(), nextKey, owner});
+        nextKey = CheckedColumnValue(static_cast<long long>(nextKey) - 1, QStringLiteral("UM_INDEX"));
+        transfers.push_back({q->Fields(1).AsInteger(), nextKey, customer->idx});
         ++customer;
     }
     return transfers;

@@ -23,6 +23,24 @@ const OwnedTable kOwnedTables[] = {
     {"UserUwagi", "UU_INDEX", "UU_INDEXUSER", "Przepisywanie dodatkowych informacji o użytkownikach"},
 };
 
+// Owner columns of the target's tables the run writes to, besides U_INDEX.
+const char* const kTargetOwnerColumns[][2] = {{"Mac", "M_INDEXUSER"},        {"UserFvPozycje", "UFV_INDEXUSER"},
+                                              {"UserUwagi", "UU_INDEXUSER"}, {"Umowy", "UM_INDEXUSER"},
+                                              {"Pz", "PZ_INDEXUSER"},        {"Oplaty", "O_INDEXUSER"}};
+
+// The highest customer key the target knows of: among its customers and
+// every owner column of the tables the run writes to. Rows of a deleted
+// customer keep its key; a copied customer given that key would inherit
+// them, and the numbering would take them for its own.
+int HighestCustomerReference(const QString& T)
+{
+    QString sql = QStringLiteral("select max(k) from (select max(U_INDEX) k from ") + T + QStringLiteral(".Userdb");
+    for (const auto& [table, owner] : kTargetOwnerColumns)
+        sql += QStringLiteral(" union all select max(") + QString::fromLatin1(owner) + QStringLiteral(") from ") + T
+               + QLatin1Char('.') + QString::fromLatin1(table);
+    return GetAsInteger(sql + QStringLiteral(") m"));
+}
+
 // "<column> + <value>"
 ColumnReplacement Shifted(const QString& column, int by)
 {
@@ -51,7 +69,7 @@ ContractCandidates CopyCustomers(RunContext& run)
     const QString T = QuotedTarget();
     RunState& state = run.state;
 
-    state.OffsetUser = GetAsInteger(QStringLiteral("select max(U_INDEX) from ") + T + QStringLiteral(".Userdb"));
+    state.OffsetUser = HighestCustomerReference(T);
     const int customerNumbers =
         GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
 

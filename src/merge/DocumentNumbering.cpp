@@ -1,23 +1,104 @@
 #include "merge/RunSummary.h"
 #include "merge/RunValues.h"
 #include "merge/SetBasedMerge.h"
+#include "merge/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
+
+#include <vector>
 
 namespace harvoln {
 
 namespace {
 
-// Runs `update` over the keys above `from` up to `to` in slices of
-// kNumberingBatchKeys, letting the window handle its events after each.
-template <class Update>
-void InKeySlices(MergeView& view, long long from, long long to, Update update)
+// The documents of one kind this run wrote, and how they are numbered.
+struct NewDocuments {
+    const char* table;
+    const char* key;
+    const char* owner;
+    const char* number;
+    const char* numberText;
+    const char* alsoSet;  // further assignments of the same update
+};
+
+const NewDocuments kPayments{"Oplaty",  "O_INDEX",    "O_INDEXUSER",
+                             "O_NUMER", "O_NUMERTXT", "O_KWOTADOROZLICZENIA = O_KWOTA"};
+const NewDocuments kRequests{"Pz",       "PZ_INDEX",    "PZ_INDEXUSER",
+                             "PZ_NUMER", "PZ_NUMERTXT", "PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA"};
+
+// Keys that step evenly: first, first + step, ... (count of them).
+struct KeyRun {
+    long long first = 0;
+    long long step = 1;
+    long long count = 0;
+};
+
+// Splits keys in ascending order into runs of even steps: usually one run,
+// more where the counter skipped values or another session took some.
+std::vector<KeyRun> EvenRuns(const std::vector<long long>& keys)
 {
-    for (long long low = from; low < to; low += kNumberingBatchKeys) {
-        const long long high = std::min(to, low + kNumberingBatchKeys);
-        update(static_cast<int>(low), static_cast<int>(high));
-        view.ProcessEvents();
+    std::vector<KeyRun> runs;
+    for (std::size_t i = 0; i < keys.size();) {
+        KeyRun run{keys[i], 1, 1};
+        if (i + 1 < keys.size())
+            run.step = keys[i + 1] - keys[i];
+        while (i + run.count < keys.size() && keys[i + run.count] - keys[i + run.count - 1] == run.step)
+            ++run.count;
+        runs.push_back(run);
+        i += static_cast<std::size_t>(run.count);
+    }
+    return runs;
+}
+
+// Numbers the documents of one kind this run wrote (keys above `keyBefore`,
+// owned by copied customers) latest + 1, latest + 2, ... in key order,
+// whatever keys the counter gave them. Works through the keys in slices of
+// kNumberingBatchKeys, letting the window handle its events after each.
+void NumberNewDocuments(RunContext& run, const QString& T, const NewDocuments& kind, int keyBefore,
+                        long long latestNumber, const QString& suffix)
+{
+    const QString table = T + QLatin1Char('.') + QString::fromLatin1(kind.table);
+    const QString key = QString::fromLatin1(kind.key);
+    const QString owner = QString::fromLatin1(kind.owner);
+    long long after = keyBefore;
+    long long next = latestNumber + 1;
+    for (;;) {
+        QueryPtr q =
+            OpenQuery(QStringLiteral("select ") + key + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+                          + key + QStringLiteral(">:p1 and ") + owner + QStringLiteral(">:p2 order by ") + key
+                          + QStringLiteral(" limit ") + QString::number(kNumberingBatchKeys),
+                      {static_cast<qint64>(after), run.state.OffsetUser});
+        std::vector<long long> keys;
+        keys.reserve(static_cast<std::size_t>(q->RecordCount()));
+        for (q->First(); !q->Eof(); q->Next())
+            keys.push_back(q->Fields(0).AsInteger());
+        q.reset();
+        if (keys.empty())
+            break;
+        // Every number of the slice must fit before any is written.
+        CheckedColumnValue(next + static_cast<long long>(keys.size()) - 1, QString::fromLatin1(kind.number));
+
+        for (const KeyRun& r : EvenRuns(keys)) {
+            // The number text repeats the number's expression: it never
+            // depends on the order the server assigns columns in.
+            const QString number = QStringLiteral("((") + key + QStringLiteral(" - :p0) div :p1 + :p2)");
+            QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
+                          + QString::fromLatin1(kind.alsoSet) + QStringLiteral(", ") + QString::fromLatin1(kind.number)
+                          + QStringLiteral(" = ") + number + QStringLiteral(", ") + QString::fromLatin1(kind.numberText)
+                          + QStringLiteral(" = concat(") + number + QStringLiteral(", :p3) where ") + key
+                          + QStringLiteral(">=:p0 and ") + key + QStringLiteral("<=:p4 and ") + owner
+                          + QStringLiteral(">:p5");
+            if (r.step != 1)
+                sql += QStringLiteral(" and (") + key + QStringLiteral(" - :p0) mod :p1 = 0");
+            ExecQuery(sql, {static_cast<qint64>(r.first), static_cast<qint64>(r.step), static_cast<qint64>(next),
+                            suffix, static_cast<qint64>(r.first + (r.count - 1) * r.step), run.state.OffsetUser});
+            next += r.count;
+        }
+        after = keys.back();
+        run.view.ProcessEvents();
+        if (static_cast<int>(keys.size()) < kNumberingBatchKeys)
+            break;
     }
 }
 
@@ -45,31 +126,10 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     state.NumeracjaMiesieczna = (v == 1);
     const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, today);
 
-    // Only the documents of this run: above the keys the target had before
-    // and owned by copied customers. Each number text is built from the
-    // number's own expression, whatever order the server assigns in. The
-    // requests were written with the numbers their keys were expected to
+    // The requests were written with the numbers they were expected to
     // get: where that came true, the update finds nothing to change.
-    const QueryPtr highest =
-        OpenQuery(QStringLiteral("select (select coalesce(max(O_INDEX), 0) from ") + T
-                  + QStringLiteral(".Oplaty), (select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz)"));
-    const int highestPayment = highest->Fields(0).AsInteger();
-    const int highestRequest = highest->Fields(1).AsInteger();
-
-    InKeySlices(run.view, before.payment, highestPayment, [&](int low, int high) {
-        ExecQuery(QStringLiteral("update ") + T
-                      + QStringLiteral(".Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER=O_INDEX-:p0, "
-                                       "O_NUMERTXT = concat(O_INDEX-:p0, :p1) "
-                                       "where O_INDEX>:p2 and O_INDEX<=:p3 and O_INDEXUSER>:p4"),
-                  {state.OffsetNumeracjiOplat, suffix, low, high, state.OffsetUser});
-    });
-    InKeySlices(run.view, before.request, highestRequest, [&](int low, int high) {
-        ExecQuery(QStringLiteral("update ") + T
-                      + QStringLiteral(".Pz set PZ_NUMER = PZ_INDEX-:p0, PZ_NUMERTXT = concat(PZ_INDEX-:p0, :p1), "
-                                       "PZ_SUMABRUTTO=PZ_KWOTADOROZLICZENIA "
-                                       "where PZ_INDEX>:p2 and PZ_INDEX<=:p3 and PZ_INDEXUSER>:p4"),
-                  {state.OffsetNumeracjiPz, suffix, low, high, state.OffsetUser});
-    });
+    NumberNewDocuments(run, T, kPayments, before.payment, before.latestPaymentNumber, suffix);
+    NumberNewDocuments(run, T, kRequests, before.request, before.latestRequestNumber, suffix);
 
     if (run.options.summary) {
         *run.options.summary = SummarizeRun(run.rowsBefore, state.OffsetUser, before.payment, before.request);

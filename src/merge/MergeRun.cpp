@@ -3,6 +3,8 @@
 #include "merge/ConnectionSetup.h"
 #include "merge/MergeFrame.h"
 #include "merge/SetBasedMerge.h"
+#include "merge/ValueRange.h"
+#include "dataaccess/Exceptions.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -37,28 +39,57 @@ private:
 };
 
 // A rollback cannot undo what went into a table without transactions: with
-// one among the tables the run writes, nothing is written at all. True when
-// the run may go on.
-bool RefuseTablesWithoutTransactions(MergeView& view)
+// one among the tables the run writes, behind one of them (a view) or
+// written by their triggers, nothing is written at all. True when the run
+// may go on.
+bool RefuseWritesWithoutTransactions(MergeView& view)
 {
-    QStringList tables;
-    try {
-        tables = TablesWithoutTransactions();
-    } catch (...) {
+    struct Refusal {
+        QStringList (*find)();
+        const char* text;  // %1: what was found
+    };
+    static const Refusal refusals[] = {
+        {TablesWithoutTransactions,
+         "Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie łączenia zostawiłby w nich część "
+         "danych, dlatego nic nie zostało zapisane. Zmień silnik tych tabel na InnoDB."},
+        {WrittenTablesThatAreNotBaseTables,
+         "Tabele bazy docelowej nie są zwykłymi tabelami: %1. Nie wiadomo, dokąd trafiłby zapis przez nie i czy "
+         "wycofałaby go transakcja, dlatego nic nie zostało zapisane. Zastąp je tabelami InnoDB."},
+        {TriggersWritingWithoutTransactions,
+         "Wyzwalacze tabel bazy docelowej zapisują do tabel, które nie obsługują transakcji: %1. Błąd w trakcie "
+         "łączenia zostawiłby w nich część danych, dlatego nic nie zostało zapisane. Zmień silnik tych tabel na "
+         "InnoDB albo usuń te wyzwalacze na czas łączenia."},
+    };
+    for (const Refusal& refusal : refusals) {
+        QStringList found;
+        try {
+            found = refusal.find();
+        } catch (...) {
+            view.LogAddLine(kErrorLine);
+            view.SetMergeButtonEnabled(true);
+            throw;
+        }
+        if (found.isEmpty())
+            continue;
         view.LogAddLine(kErrorLine);
+        view.ShowErrorDialog(QString::fromUtf8(refusal.text).arg(found.join(QStringLiteral(", "))));
         view.SetMergeButtonEnabled(true);
-        throw;
+        return false;
     }
-    if (tables.isEmpty())
-        return true;
-    view.LogAddLine(kErrorLine);
-    view.ShowErrorDialog(
-        QStringLiteral("Tabele bazy docelowej nie obsługują transakcji: %1. Błąd w trakcie łączenia "
-                       "zostawiłby w nich część danych, dlatego nic nie zostało zapisane. Zmień silnik "
-                       "tych tabel na InnoDB.")
-            .arg(tables.join(QStringLiteral(", "))));
-    view.SetMergeButtonEnabled(true);
-    return false;
+    return true;
+}
+
+// A value that left its column's range reaches the operator with a head
+// that says so in plain words; the server's own text follows.
+void ExplainOutOfRange()
+{
+    try {
+        throw;
+    } catch (EDatabaseError& failure) {
+        if (IsOutOfRangeError(failure.ErrorCode()))
+            failure.SetMessage(OutOfRangeHead() + failure.Message());
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -84,7 +115,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     view.SetMergeButtonEnabled(false);
     if (!NawiazPolaczenie(view))
         return;
-    if (!RefuseTablesWithoutTransactions(view))
+    if (!RefuseWritesWithoutTransactions(view))
         return;
 
     RunState state;
@@ -97,11 +128,13 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
         try {
             view.LogAddLine(QStringLiteral("Start transakcji"));
             const CopiedColumns columns = CheckCopiedColumns();
+            CheckSourceCustomerKeys();
             RunContext run{view, state, columns, transaction, options, {}};
             if (options.summary)
                 run.rowsBefore = CountWrittenRows();
             stages(run);
         } catch (...) {
+            ExplainOutOfRange();
             // Logged while the transaction is still open (a failing commit
             // included); leaving its scope rolls it back.
             if (InTransaction()) {

@@ -4,9 +4,11 @@
 #include "merge/SetBasedMerge.h"
 #include "merge/StatementBuilder.h"
 #include "merge/RunValues.h"
+#include "merge/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -116,15 +118,14 @@ QString AppendNameValue(StatementBuilder& b, const NameValue& value)
     return QStringLiteral("convert(unhex(") + marker + QStringLiteral(") using utf8mb4)");
 }
 
-// The numbers the requests are expected to get: their keys continue from
-// the highest one known in steps seen so far. Written with the rows, they
-// spare the numbering a second write of every row (a row that grows is moved
-// in its page); the numbering still sets the numbers of the actual keys.
+// The numbers the requests are expected to get: the latest number plus one,
+// two, ... in the order the rows take their keys. Written with the rows,
+// they spare the numbering a second write of every row (a row that grows is
+// moved in its page); the numbering still checks them against the keys.
 struct ExpectedNumbers {
-    int offset = 0;  // OffsetNumeracjiPz
-    QString suffix;  // of the numbering the target is expected to use
-    int highestKey = 0;
-    int step = 1;  // between consecutive keys of the counter
+    long long next = 1;
+    QString suffix;      // of the numbering the target is expected to use
+    int highestKey = 0;  // of the requests known so far
 };
 
 // Inserts the requests, reads back the keys the target's counter gave them
@@ -144,7 +145,6 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
                  "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
                  "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
                  "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
-    long long expectedKey = expected.highestKey;
     const BatchCustomer* named = nullptr;
     std::array<QString, std::tuple_size_v<NameAndAddress>> nameMarkers;
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -157,13 +157,8 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
           << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", 0, ");
         const QString amount = b.Bind(r.amount);
         b << QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount + QStringLiteral(", ");
-        expectedKey += expected.step;
-        const long long number = expectedKey - expected.offset;
-        if (number >= INT_MIN && number <= INT_MAX)
-            b << Value{static_cast<int>(number)} << QStringLiteral(", ")
-              << Value{QString::number(number) + expected.suffix};
-        else
-            b << QStringLiteral("NULL, NULL");
+        const int number = CheckedColumnValue(expected.next++, QStringLiteral("PZ_NUMER"));
+        b << Value{number} << QStringLiteral(", ") << Value{QString::number(number) + expected.suffix};
         // A customer's two requests share the values of its name and address.
         for (std::size_t column = 0; column < nameMarkers.size(); ++column) {
             b << QStringLiteral(", ");
@@ -200,8 +195,6 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
     int previousKey = 0;
     for (keys->First(); !keys->Eof(); keys->Next(), ++i) {
         const int key = keys->Fields(0).AsInteger();
-        if (i > 0 && key > previousKey)
-            expected.step = key - previousKey;
         previousKey = key;
         p << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{key} << QStringLiteral(", ")
           << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
@@ -238,6 +231,15 @@ void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDa
         ExecQuery(b.Sql(), b.Args());
 }
 
+// The highest key less the latest number, as the run's values record it;
+// held at the int's limits where it does not fit (the numbering counts on
+// from the latest number, not from this).
+int KeyToNumberOffset(int highestKey, int latestNumber)
+{
+    const long long offset = static_cast<long long>(highestKey) - latestNumber;
+    return static_cast<int>(std::clamp<long long>(offset, INT_MIN, INT_MAX));
+}
+
 // One " ." per customer whose key is divisible by 10, then the window may
 // handle the events waiting for it.
 void ShowProgressMarks(MergeView& view, const CustomerBatch& batch)
@@ -264,16 +266,16 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     DocumentKeysBefore before;
     before.request =
         GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
-    state.OffsetNumeracjiPz =
-        before.request
-        - GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
-                       + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+    before.latestRequestNumber =
+        GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
+                     + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+    state.OffsetNumeracjiPz = KeyToNumberOffset(before.request, before.latestRequestNumber);
     before.payment =
         GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T + QStringLiteral(".Oplaty"));
-    state.OffsetNumeracjiOplat =
-        before.payment
-        - GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
-                       + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
+    before.latestPaymentNumber =
+        GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
+                     + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
+    state.OffsetNumeracjiOplat = KeyToNumberOffset(before.payment, before.latestPaymentNumber);
     // Transferred contracts get keys below the target's lowest one.
     int nextContractKey =
         GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
@@ -287,8 +289,8 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     const QString numbering = GetAsString(
         QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
         {QStringLiteral("NumeracjaMiesieczna")});
-    ExpectedNumbers expected{state.OffsetNumeracjiPz, NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today),
-                             before.request, 1};
+    ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
+                             NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today), before.request};
     int after = state.OffsetUser;
     const long long total = GetAsInteger(
         QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1"), {state.OffsetUser});

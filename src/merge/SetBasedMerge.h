@@ -28,10 +28,14 @@ void RunSetBasedStages(RunContext& run);
 // tables of the contract transfer.
 ContractCandidates CopyCustomers(RunContext& run);
 
-// The highest document keys of the target before any opening balance.
+// The target's documents before any opening balance: the highest keys, and
+// the numbers of the latest documents (by date, then by key), which the new
+// ones continue.
 struct DocumentKeysBefore {
     int request = 0;  // Pz
     int payment = 0;  // Oplaty
+    int latestRequestNumber = 0;
+    int latestPaymentNumber = 0;
 };
 
 // Records the numbering baselines, then writes the opening balances and

@@ -7,6 +7,7 @@
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 
@@ -60,6 +61,135 @@ QStringList TablesWithoutTransactions()
     return tables;
 }
 
+QStringList WrittenTablesThatAreNotBaseTables()
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES "
+                                          "where TABLE_SCHEMA = :p1 and TABLE_TYPE <> 'BASE TABLE' "
+                                          "and TABLE_NAME in (")
+                               + kWrittenTables + QStringLiteral(") order by field(TABLE_NAME, ") + kWrittenTables
+                               + QStringLiteral(")"),
+                           {BazaDocelowa});
+    QStringList tables;
+    for (q->First(); !q->Eof(); q->Next())
+        tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString() + QStringLiteral(")"));
+    return tables;
+}
+
+QList<NamedIdentifier> IdentifiersInBody(const QString& body)
+{
+    QList<NamedIdentifier> found;
+    const qsizetype n = body.size();
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; };
+    // The identifier starting at i (backquoted or bare); i moves past it.
+    auto readIdentifier = [&](qsizetype& i, QString& name) {
+        if (body.at(i) == u'`') {
+            name.clear();
+            for (++i; i < n; ++i) {
+                if (body.at(i) == u'`') {
+                    if (i + 1 < n && body.at(i + 1) == u'`') {
+                        name += u'`';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    return true;
+                }
+                name += body.at(i);
+            }
+            return true;
+        }
+        if (!isWordChar(body.at(i)))
+            return false;
+        const qsizetype start = i;
+        while (i < n && isWordChar(body.at(i)))
+            ++i;
+        name = body.mid(start, i - start);
+        return true;
+    };
+    auto skipBlanks = [&](qsizetype i) {
+        while (i < n && body.at(i).isSpace())
+            ++i;
+        return i;
+    };
+
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = body.at(i);
+        if (c == u'\'' || c == u'"') {  // a string literal
+            for (++i; i < n && body.at(i) != c; ++i)
+                if (body.at(i) == u'\\')
+                    ++i;
+            ++i;
+            continue;
+        }
+        if (c == u'#' || (c == u'-' && body.mid(i, 3).startsWith(QStringLiteral("--")))) {
+            while (i < n && body.at(i) != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && body.at(i + 1) == u'*') {
+            const qsizetype end = body.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        QString first;
+        if (!readIdentifier(i, first)) {
+            ++i;
+            continue;
+        }
+        // "database.table": a point right after the name, then a name.
+        qsizetype j = skipBlanks(i);
+        QString second;
+        if (j < n && body.at(j) == u'.') {
+            qsizetype k = skipBlanks(j + 1);
+            if (k < n && readIdentifier(k, second)) {
+                found.append({first, second});
+                i = k;
+                continue;
+            }
+        }
+        found.append({QString(), first});
+    }
+    return found;
+}
+
+QStringList TriggersWritingWithoutTransactions()
+{
+    QueryPtr triggers = OpenQuery(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_STATEMENT from "
+                                                 "information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA = :p1 "
+                                                 "and EVENT_OBJECT_TABLE in (")
+                                      + kWrittenTables + QStringLiteral(") order by field(EVENT_OBJECT_TABLE, ")
+                                      + kWrittenTables + QStringLiteral("), TRIGGER_NAME"),
+                                  {BazaDocelowa});
+    if (triggers->RecordCount() == 0)
+        return {};
+
+    // Every table without transactions on the server, as "database.table"
+    // in lower case: names are compared as a server on Windows would.
+    QueryPtr plain = OpenQuery(
+        QStringLiteral("select lower(t.TABLE_SCHEMA), lower(t.TABLE_NAME) from information_schema.TABLES t "
+                       "join information_schema.ENGINES e on e.ENGINE = t.ENGINE where e.TRANSACTIONS <> 'YES'"));
+    QSet<QString> withoutTransactions;
+    for (plain->First(); !plain->Eof(); plain->Next())
+        withoutTransactions.insert(plain->Fields(0).AsString() + u'.' + plain->Fields(1).AsString());
+
+    const QString target = BazaDocelowa.toLower();
+    QStringList found;
+    for (triggers->First(); !triggers->Eof(); triggers->Next()) {
+        QStringList named;
+        for (const NamedIdentifier& id : IdentifiersInBody(triggers->Fields(2).AsString())) {
+            const QString database = id.database.isEmpty() ? target : id.database.toLower();
+            const QString full = database + u'.' + id.name.toLower();
+            const QString shown = id.database.isEmpty() ? id.name : id.database + u'.' + id.name;
+            if (withoutTransactions.contains(full) && !named.contains(shown))
+                named.append(shown);
+        }
+        if (!named.isEmpty())
+            found.append(triggers->Fields(0).AsString() + QStringLiteral(" (") + triggers->Fields(1).AsString()
+                         + QStringLiteral(": ") + named.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    }
+    return found;
+}
+
 CopiedColumns CheckCopiedColumns()
 {
     // Two reads, so that a source that is also the target compares with
@@ -106,6 +236,33 @@ CopiedColumns CheckCopiedColumns()
         copied.insert(table, s);
     }
     return copied;
+}
+
+void CheckSourceCustomerKeys()
+{
+    // The contracts are left out: only those of copied customers move, found
+    // by their owner.
+    const char* const columns[][2] = {{"Userdb", "U_INDEX"},
+                                      {"Mac", "M_INDEXUSER"},
+                                      {"UserFvPozycje", "UFV_INDEXUSER"},
+                                      {"UserUwagi", "UU_INDEXUSER"}};
+    QString sql = QStringLiteral("select ");
+    for (const auto& [table, column] : columns)
+        sql += QString::fromLatin1(sql.size() > 7 ? ", " : "") + QStringLiteral("(select min(")
+               + QString::fromLatin1(column) + QStringLiteral(") from ") + QString::fromLatin1(table)
+               + QStringLiteral(" where ") + QString::fromLatin1(column) + QStringLiteral(" <= 0)");
+    QueryPtr q = OpenQuery(sql);
+    for (int i = 0; i < static_cast<int>(std::size(columns)); ++i) {
+        Field& lowest = q->Fields(i);
+        if (lowest.IsNull())
+            continue;
+        // Read as text: a key beyond 32 bits must not fail the check itself.
+        const QString text = lowest.AsString();
+        throw Exception(QStringLiteral("Tabela %1 bazy źródłowej ma w kolumnie %2 klucze klientów mniejsze od 1 "
+                                       "(najmniejszy: %3). Po przesunięciu trafiłyby na klientów bazy docelowej, "
+                                       "dlatego nic nie zostało zapisane. Nadaj tym klientom klucze dodatnie.")
+                            .arg(QString::fromLatin1(columns[i][0]), QString::fromLatin1(columns[i][1]), text));
+    }
 }
 
 }  // namespace harvoln

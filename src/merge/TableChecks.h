@@ -1,5 +1,6 @@
 #pragma once
 // Checks of the tables a merge run writes, made before anything is written.
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -16,11 +17,38 @@ using CopiedColumns = QMap<QString, QStringList>;
 // leave half a merge in them.
 QStringList TablesWithoutTransactions();
 
+// The target's written tables that are views or anything else but base
+// tables, in the order the run writes them, each as "Table (VIEW)": what a
+// write through them reaches is not ours to know.
+QStringList WrittenTablesThatAreNotBaseTables();
+
+// Triggers on the target's written tables whose body names a table without
+// transactions (in the target, or qualified by any database), each as
+// "Trigger (Table: Written1, Written2)": a rollback would leave their
+// writes behind.
+QStringList TriggersWritingWithoutTransactions();
+
+// The identifiers a trigger body names, each as {database, name}; database
+// is empty when the name is not qualified. String literals and comments are
+// skipped. Exposed for tests.
+struct NamedIdentifier {
+    QString database;
+    QString name;
+    bool operator==(const NamedIdentifier&) const = default;
+};
+QList<NamedIdentifier> IdentifiersInBody(const QString& body);
+
 // The tables copied whole by position must have the same columns in the same
 // order in the source (the connection's default database) and the target.
 // Throws Exception naming the table and the first differing column, or a
 // column whose name the connection's code page cannot carry; returns the
 // source's columns. A table missing on both sides has no entry.
 CopiedColumns CheckCopiedColumns();
+
+// The source's customer keys and the owner keys of the rows copied with
+// them must be positive: shifted by the target's highest customer key, a key
+// of 0 or below would land on a customer the target already has. Throws
+// Exception naming the table, the column and the lowest key.
+void CheckSourceCustomerKeys();
 
 }  // namespace harvoln

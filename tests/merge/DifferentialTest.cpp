@@ -520,13 +520,17 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
                                  + " order by O_INDEX";
     const Rows requestsBefore = Query(requests);
     const Rows paymentsBefore = Query(payments);
+    // The case holds what it is named for: documents whose owner is gone,
+    // some above the highest customer key left.
+    ASSERT_GT(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > (select max(U_INDEX) from "
+                  + In(pair.target, "Userdb") + ")"),
+              0);
 
     const Outcome now = RunEngine(&SetBasedMerge, pair);
 
     ExpectCommitted(now, "the set-based engine");
-    // The case holds what it is named for: old documents now point at
-    // copied customers.
-    EXPECT_GT(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > "
+    // No old document points at a copied customer.
+    EXPECT_EQ(Int("select count(*) from " + In(pair.target, "Pz") + " where PZ_INDEXUSER > "
                   + std::to_string(now.offsetUser) + " and PZ_UWAGI <> " + db().Quote(kBalanceNote)),
               0);
     EXPECT_EQ(Query(requests), requestsBefore);

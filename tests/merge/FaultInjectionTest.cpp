@@ -167,7 +167,8 @@ protected:
     {
         if (statement == "BEGIN")
             return Phase::Begin;
-        if (statement.contains("information_schema.TABLES"))
+        if (beforeBegin && (statement.contains("information_schema.TABLES")
+                            || statement.contains("information_schema.TRIGGERS")))
             return Phase::EngineCheck;
         return beforeBegin ? Phase::SetUp : Phase::Transaction;
     }
@@ -198,7 +199,8 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
         beforeBegin = beforeBegin && statement != "BEGIN";
     }
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::SetUp), 2);
-    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 1);
+    // Tables without transactions, tables that are not tables, triggers.
+    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 3);
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::Begin), 1);
 
     for (const Fault fault : {Fault::Throw, Fault::Kill}) {

@@ -26,16 +26,39 @@ void UzgodnijNumeracjeIZatwierdz(RunContext& run)
                                                            + QStringLiteral("/") + QString::number(year)
                                                      : QStringLiteral("/") + QString::number(year);
 
-    // The server assigns left to right, so each number text is built from
-    // the number just assigned. Binding is by position: :p0, :p1, :p2.
-    ExecQuery(QStringLiteral("update ") + T
-                  + QStringLiteral(".Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER=O_INDEX-:p0, "
-                                   "O_NUMERTXT = concat(O_NUMER, :p1) where O_INDEXUSER>:p2"),
-              {state.OffsetNumeracjiOplat, suffix, state.OffsetUser});
-    ExecQuery(QStringLiteral("update ") + T
-                  + QStringLiteral(".Pz set PZ_NUMER = PZ_INDEX-:p0, PZ_NUMERTXT = concat(PZ_NUMER, :p1) "
-                                   "where PZ_INDEXUSER>:p2"),
-              {state.OffsetNumeracjiPz, suffix, state.OffsetUser});
+    // The new documents of each kind continue the latest number without
+    // gaps, in key order, whatever keys the counter gave them: a counter
+    // to count them, then each number text from its number.
+    const struct {
+        const char* table;
+        const char* key;
+        const char* owner;
+        const char* number;
+        const char* text;
+        const char* alsoSet;
+        int offset;
+    } kinds[] = {{"Oplaty", "O_INDEX", "O_INDEXUSER", "O_NUMER", "O_NUMERTXT", "O_KWOTADOROZLICZENIA = O_KWOTA, ",
+                  state.OffsetNumeracjiOplat},
+                 {"Pz", "PZ_INDEX", "PZ_INDEXUSER", "PZ_NUMER", "PZ_NUMERTXT", "", state.OffsetNumeracjiPz}};
+    for (const auto& k : kinds) {
+        const QString table = T + QLatin1Char('.') + QString::fromLatin1(k.table);
+        const QString key = QString::fromLatin1(k.key);
+        const QString owner = QString::fromLatin1(k.owner);
+        const QString number = QString::fromLatin1(k.number);
+        // The highest key before the run, less its offset: the latest number.
+        const int before = GetAsInteger(QStringLiteral("select coalesce(max(") + key + QStringLiteral("), 0) from ")
+                                            + table + QStringLiteral(" where ") + owner + QStringLiteral("<=:p1"),
+                                        {state.OffsetUser});
+        ExecQuery(QStringLiteral("set @numer = :p1"), {static_cast<qint64>(before) - k.offset});
+        ExecQuery(QStringLiteral("update ") + table + QStringLiteral(" set ") + QString::fromLatin1(k.alsoSet) + number
+                      + QStringLiteral(" = (@numer := @numer + 1) where ") + owner + QStringLiteral(">:p1 order by ")
+                      + key,
+                  {state.OffsetUser});
+        ExecQuery(QStringLiteral("update ") + table + QStringLiteral(" set ") + QString::fromLatin1(k.text)
+                      + QStringLiteral(" = concat(") + number + QStringLiteral(", :p1) where ") + owner
+                      + QStringLiteral(">:p2"),
+                  {suffix, state.OffsetUser});
+    }
 
     // Names and addresses of the new requests; the single argument goes to :p2.
     const QString fromUser = QStringLiteral(" from ") + T + QStringLiteral(".Userdb where U_INDEX=PZ_INDEXUSER)");
