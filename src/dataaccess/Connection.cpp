@@ -16,9 +16,25 @@ namespace {
 constexpr unsigned kDefaultPort = 3306;
 constexpr unsigned kConnectTimeoutSeconds = 10;
 constexpr unsigned kAccessDenied = 1045;
-// Adds strict mode for every table to the server's own modes.
-constexpr const char* kStrictSession =
-    "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')";
+
+// The session's own sql_mode, whatever the server's: the server's modes
+// change what a statement means (ORACLE reads BEGIN as a block,
+// SIMULTANEOUS_ASSIGNMENT the order of an UPDATE's assignments, ANSI_QUOTES
+// and NO_BACKSLASH_ESCAPES our quoting, NO_ZERO_DATE refuses the zero dates
+// billing databases hold). Strict on every table, so that a number out of
+// range fails the run instead of being stored clamped, also in a table
+// without transactions; no engine put in place of one asked for. Nothing
+// else: ERROR_FOR_DIVISION_BY_ZERO would only turn a NULL into a failure.
+constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'";
+
+// The lock waits of the session: without them a table locked by another
+// session (LOCK TABLES, ALTER TABLE) holds the run, and the window, for a
+// day.
+QByteArray LockWaitCommand(unsigned seconds)
+{
+    return QByteArrayLiteral("SET SESSION lock_wait_timeout = ") + QByteArray::number(seconds)
+           + QByteArrayLiteral(", innodb_lock_wait_timeout = ") + QByteArray::number(seconds);
+}
 
 }  // namespace
 
@@ -80,6 +96,8 @@ private:
 
 }  // namespace
 
+unsigned Connection::lockWaitSeconds_ = Connection::kLockWaitSeconds;
+
 Connection::Connection(QString name) : name_(std::move(name)) {}
 
 Connection::~Connection()
@@ -124,6 +142,7 @@ void Connection::Open()
     const QByteArray utf8 = password.toUtf8();
     if (utf8 != passwords.front())
         passwords.append(utf8);
+    const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
 
     unsigned code = 0;
     QString text;
@@ -140,9 +159,9 @@ void Connection::Open()
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
         mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
         mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        // Out-of-range values fail the statement on every table, whatever the
-        // server's own mode: a clamped number must never be stored.
-        mysql_options(mysql, MYSQL_INIT_COMMAND, kStrictSession);
+        // Run in order on the new session, before anything of ours.
+        mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
+        mysql_options(mysql, MYSQL_INIT_COMMAND, lockWaits.constData());
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
         if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port, nullptr,
                                0)) {

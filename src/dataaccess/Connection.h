@@ -35,6 +35,10 @@ unsigned PortFromParam(const QString& text);
 
 class Connection {
 public:
+    // The longest a statement waits for a lock (table, metadata or row)
+    // before it fails with the server's lock-wait error.
+    static constexpr unsigned kLockWaitSeconds = 60;
+
     explicit Connection(QString name);
     ~Connection();  // closes, releases every query it still owns
     Connection(const Connection&) = delete;
@@ -49,8 +53,9 @@ public:
     QString ParamValue(const QString& name) const;
 
     // Fails with EDatabaseError. A password with letters beyond ASCII is
-    // tried in cp1250, then in UTF-8. The session is strict on every table
-    // (STRICT_ALL_TABLES added to the server's modes).
+    // tried in cp1250, then in UTF-8. The session gets fixed settings, whatever the
+    // server's own: sql_mode STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and
+    // lock waits of at most kLockWaitSeconds.
     void Open();
     void Close();  // closing a closed connection does nothing
     bool Connected() const { return mysql_ != nullptr; }
@@ -91,6 +96,8 @@ public:
 
 private:
     friend class Query;  // a query joins and leaves its owner itself
+    // Tests shorten the lock waits; nothing else may.
+    friend class ConnectionTestAccess;
 
     void Adopt(Query* query);
     void Release(Query* query);
@@ -102,6 +109,8 @@ private:
     bool inTransaction_ = false;
     std::vector<StatementObserver*> observers_;
     std::set<Query*> owned_;
+
+    static unsigned lockWaitSeconds_;  // kLockWaitSeconds unless a test says otherwise
 };
 
 }  // namespace harvoln

@@ -1,4 +1,4 @@
-// Logging in with awkward passwords, and the session the connection sets up.
+// Logging in with awkward passwords.
 #include "ServerConnection.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Cp1250.h"
@@ -80,21 +80,6 @@ TEST_F(LoginTest, PasswordWithQuotesAndPolishLettersAsEitherClientSetIt)
         }
         EXPECT_FALSE(wrong.Connected());
     }
-}
-
-TEST_F(LoginTest, SessionIsStrictOnEveryTableAndKeepsTheServersModes)
-{
-    const auto result = connection_->Execute("SELECT @@SESSION.sql_mode, @@GLOBAL.sql_mode", true);
-    ASSERT_EQ(result->rows.size(), 1u);
-    const QStringList session = QString::fromLatin1(*result->rows[0][0]).split(',');
-    const QStringList global = QString::fromLatin1(*result->rows[0][1]).split(',', Qt::SkipEmptyParts);
-    EXPECT_TRUE(session.contains(QStringLiteral("STRICT_ALL_TABLES"))) << session.join(',').toStdString();
-    for (const QString& mode : global)
-        EXPECT_TRUE(session.contains(mode)) << mode.toStdString();
-
-    // A value out of range fails even on a table without transactions.
-    connection_->Execute("CREATE TABLE m (n INT) ENGINE=MyISAM", false);
-    EXPECT_THROW(connection_->Execute("INSERT INTO m VALUES (1), (2147483648)", false), EDatabaseError);
 }
 
 }  // namespace

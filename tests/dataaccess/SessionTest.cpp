@@ -1,0 +1,84 @@
+// The session the connection sets up: its own sql_mode whatever the
+// server's, and lock waits that end.
+#include "ServerConnection.h"
+#include "dataaccess/Connection.h"
+#include "dataaccess/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace harvoln {
+namespace {
+
+// Suites named "ServerWide" change what every new session of the server
+// gets; CTest runs them alone.
+class ServerWideSqlModeTest : public test::ConnectedTest {};
+
+// Puts the server's global sql_mode back however the test ends.
+class GlobalSqlModeGuard {
+public:
+    explicit GlobalSqlModeGuard(test::RawDb& db) : db_(db), former_(db.Scalar("SELECT @@GLOBAL.sql_mode").value()) {}
+    ~GlobalSqlModeGuard() { db_.Exec("SET GLOBAL sql_mode = " + db_.Quote(former_)); }
+    GlobalSqlModeGuard(const GlobalSqlModeGuard&) = delete;
+    GlobalSqlModeGuard& operator=(const GlobalSqlModeGuard&) = delete;
+
+private:
+    test::RawDb& db_;
+    std::string former_;
+};
+
+TEST_F(ServerWideSqlModeTest, StatementsMeanTheSameWhateverTheServersMode)
+{
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT PRIMARY KEY, d DATE, s VARCHAR(10), a INT, b INT)");
+    db().Exec("CREATE TABLE " + Table("m") + " (n TINYINT) ENGINE=MyISAM");
+    std::unique_ptr<Connection> session;
+    {
+        GlobalSqlModeGuard guard(db());
+        db().Exec(
+            "SET GLOBAL sql_mode = 'ORACLE,SIMULTANEOUS_ASSIGNMENT,NO_ZERO_DATE,NO_ZERO_IN_DATE,"
+            "NO_BACKSLASH_ESCAPES,ONLY_FULL_GROUP_BY'");
+        session = test::OpenConnection(database_);
+    }
+
+    struct Case {
+        const char* what;
+        const char* statement;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {"a transaction, not an ORACLE block", "BEGIN", true},
+        {"zero dates copied as they are", "INSERT INTO t (id, d) VALUES (1, '0000-00-00')", true},
+        {"dates with a zero month and day too", "INSERT INTO t (id, d) VALUES (2, '2020-00-00')", true},
+        {"backslash escapes, as our quoting writes them", "INSERT INTO t (id, s) VALUES (3, 'a\\'b')", true},
+        {"double quotes enclose a text, not a name", "INSERT INTO t (id, s) VALUES (4, \"x\")", true},
+        {"assignments one after another", "UPDATE t SET a = 7, b = a + 1 WHERE id = 1", true},
+        {"a number out of range fails, also without transactions", "INSERT INTO m VALUES (300)", false},
+        {"", "COMMIT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.statement);
+        if (c.succeeds)
+            EXPECT_NO_THROW(session->Execute(c.statement, false));
+        else
+            EXPECT_THROW(session->Execute(c.statement, false), EDatabaseError);
+    }
+    EXPECT_EQ(db().Query("SELECT CONCAT_WS('|', id, d, s, a, b) FROM " + Table("t") + " ORDER BY id"),
+              (std::vector<test::RawDb::Row>{{"1|0000-00-00|7|8"}, {"2|2020-00-00"}, {"3|a'b"}, {"4|x"}}));
+}
+
+class SessionTest : public test::ConnectedTest {};
+
+TEST_F(SessionTest, LockWaitsEndWithinAMinute)
+{
+    // The server's own default waits a day for a table lock.
+    const auto result =
+        connection_->Execute("SELECT @@SESSION.lock_wait_timeout, @@SESSION.innodb_lock_wait_timeout", true);
+    ASSERT_EQ(result->rows.size(), 1u);
+    for (const auto& value : result->rows[0]) {
+        ASSERT_TRUE(value);
+        EXPECT_LE(value->toInt(), 60) << value->toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace harvoln
