@@ -27,6 +27,16 @@ constexpr unsigned kAccessDenied = 1045;
 // else: ERROR_FOR_DIVISION_BY_ZERO would only turn a NULL into a failure.
 constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'";
 
+// Authentication plugins that never put the password on the wire readable:
+// native and ed25519 send a proof made from it; caching_sha2 (MySQL 8's
+// default) and sha256 send it only inside TLS or encrypted with the
+// server's RSA key. Left out: mysql_clear_password and dialog (PAM), which
+// send it as typed, whatever the server asks. Connector/C looks a plugin's
+// name up in this list as a substring; no plugin that sends the password
+// readable has a name found in it.
+constexpr const char* kPasswordSafePlugins =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
 // The lock waits of the session: without them a table locked by another
 // session (LOCK TABLES, ALTER TABLE) holds the run, and the window, for a
 // day.
@@ -156,9 +166,25 @@ void Connection::Open()
         // and Connector/C reads the same single byte.
         bool reconnect = false;
         unsigned timeout = kConnectTimeoutSeconds;
+        // TLS whenever the server offers it, plain when it offers none
+        // (Connector/C 3.3 refuses such a server only when asked to verify
+        // its certificate). The certificate is not verified: billing servers
+        // carry ones of their own making, and we have no authority to check
+        // them by. So TLS keeps the session from anyone listening, not from
+        // an impostor of the server, who could still ask caching_sha2 or
+        // sha256 for the password inside its own TLS or under its own key.
+        bool tls = true;
+        bool verify = false;
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
         mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
         mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
+        mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kPasswordSafePlugins) != 0) {
+            mysql_close(mysql);
+            throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"),
+                                 0);
+        }
         // Run in order on the new session, before anything of ours.
         mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
         mysql_options(mysql, MYSQL_INIT_COMMAND, lockWaits.constData());

@@ -53,7 +53,9 @@ public:
     QString ParamValue(const QString& name) const;
 
     // Fails with EDatabaseError. A password with letters beyond ASCII is
-    // tried in cp1250, then in UTF-8. The session gets fixed settings, whatever the
+    // tried in cp1250, then in UTF-8. Only authentication that
+    // never sends the password readable is accepted, and TLS is used when
+    // the server offers it. The session gets fixed settings, whatever the
     // server's own: sql_mode STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and
     // lock waits of at most kLockWaitSeconds.
     void Open();
