@@ -140,17 +140,20 @@ void Connection::Open()
     if (!charset.isEmpty() && charset.compare(QStringLiteral("cp1250"), Qt::CaseInsensitive) != 0)
         throw Exception(QStringLiteral("Nieobsługiwany zestaw znaków połączenia: %1").arg(charset));
     const unsigned port = PortFromParam(ParamValue(QStringLiteral("Port")));
-    const QByteArray host = ToCp1250(ParamValue(QStringLiteral("Server")));
-    const QByteArray database = ToCp1250(ParamValue(QStringLiteral("Database")));
-    const QByteArray user = ToCp1250(ParamValue(QStringLiteral("User_Name")));
+    const QByteArray host = NameInCp1250(QStringLiteral("Server"));
+    const QByteArray database = NameInCp1250(QStringLiteral("Database"));
+    const QByteArray user = NameInCp1250(QStringLiteral("User_Name"));
     const QString password = ParamValue(QStringLiteral("Password"));
 
     // The server checks the password's bytes as they were when it was set,
     // in the character set of whoever set it: cp1250 like ours, or UTF-8 as
     // most tools send today. Letters beyond ASCII differ between the two.
-    QList<QByteArray> passwords = {ToCp1250(password)};
+    // One that cp1250 cannot hold was set in UTF-8.
+    QList<QByteArray> passwords;
+    if (FirstOutsideCp1250(password).isEmpty())
+        passwords.append(ToCp1250(password));
     const QByteArray utf8 = password.toUtf8();
-    if (utf8 != passwords.front())
+    if (passwords.isEmpty() || utf8 != passwords.front())
         passwords.append(utf8);
     const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
 
@@ -202,6 +205,19 @@ void Connection::Open()
             break;
     }
     throw EDatabaseError(QStringLiteral("Błąd MySQL %1: %2").arg(code).arg(text), code);
+}
+
+QByteArray Connection::NameInCp1250(const QString& param) const
+{
+    // The text would reach the server with '?' in place of the character,
+    // and might name another database or user.
+    const QString value = ParamValue(param);
+    const QString outside = FirstOutsideCp1250(value);
+    if (!outside.isEmpty())
+        throw Exception(
+            QStringLiteral("Parametr połączenia %1 zawiera znak, którego nie obsługuje kodowanie cp1250: %2")
+                .arg(param, outside));
+    return ToCp1250(value);
 }
 
 void Connection::Close()

@@ -52,8 +52,10 @@ public:
     // The value of "Name=value" in the parameter list ("" when absent).
     QString ParamValue(const QString& name) const;
 
-    // Fails with EDatabaseError. A password with letters beyond ASCII is
-    // tried in cp1250, then in UTF-8. Only authentication that
+    // Fails with EDatabaseError; a server, database or user name that cp1250
+    // cannot hold fails with Exception before the server is contacted. A
+    // password with letters beyond ASCII is tried in cp1250, then in UTF-8
+    // (only in UTF-8 when cp1250 cannot hold it). Only authentication that
     // never sends the password readable is accepted, and TLS is used when
     // the server offers it. The session gets fixed settings, whatever the
     // server's own: sql_mode STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and
@@ -104,6 +106,9 @@ private:
     void Adopt(Query* query);
     void Release(Query* query);
     [[noreturn]] void RaiseError() const;
+    // The value of a name parameter in cp1250; fails with Exception when
+    // cp1250 cannot hold it.
+    QByteArray NameInCp1250(const QString& param) const;
 
     QString name_;
     QStringList params_;

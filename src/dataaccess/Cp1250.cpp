@@ -71,6 +71,25 @@ void AppendCp1250(QByteArray& out, QStringView text)
     }
 }
 
+QString FirstOutsideCp1250(QStringView text)
+{
+    const Cp1250Table& table = Table();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t ch = text.at(i).unicode();
+        if (ch < 0x80)
+            continue;
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        if (!table.fromUnicode.contains(ch))
+            return text.mid(i, length).toString();
+        i += length - 1;
+    }
+    return QString();
+}
+
 QString FromCp1250(const QByteArray& bytes)
 {
     const Cp1250Table& table = Table();

@@ -1,9 +1,13 @@
 #include "merge/ConnectionSetup.h"
 
 #include "dataaccess/Connection.h"
+#include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
+
+#include <QStringList>
+#include <utility>
 
 namespace harvoln {
 
@@ -31,6 +35,27 @@ void ShowErrorDialogQuietly(MergeView& view, const QString& text)
     }
 }
 
+const QString kSetUpFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
+
+// One line for every field whose text the cp1250 connection cannot carry,
+// naming the field and its first such character; empty when none. Never
+// the password's: it goes as UTF-8 then, and is not to be shown.
+QString FieldsOutsideCp1250(const ConnectionSettings& settings)
+{
+    const std::pair<const QString&, const QString&> fields[] = {
+        {kServerCaption, settings.server}, {kPortCaption, settings.port}, {kSourceCaption, settings.source},
+        {kTargetCaption, settings.target}, {kUserCaption, settings.user},
+    };
+    QStringList lines;
+    for (const auto& [caption, text] : fields) {
+        const QString outside = FirstOutsideCp1250(text);
+        if (!outside.isEmpty())
+            lines << QStringLiteral("Pole „%1” zawiera znak, którego nie obsługuje kodowanie cp1250: %2")
+                         .arg(caption, outside);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 bool NawiazPolaczenie(MergeView& view)
@@ -43,6 +68,16 @@ bool NawiazPolaczenie(MergeView& view)
             throw Exception(QStringLiteral("Brak połączenia z bazą danych."));
 
         Dc1->Close();
+        // A name with '?' in place of a letter could name another database:
+        // nothing is sent, and no name is changed.
+        if (const QString refusal = FieldsOutsideCp1250(settings); !refusal.isEmpty()) {
+            ShowErrorDialogQuietly(view, refusal);
+            try {
+                view.LogAddLine(kSetUpFailed);
+            } catch (...) {
+            }
+            return false;
+        }
         QStringList& params = Dc1->Params();
         params.clear();
         params << QStringLiteral("DriverID=MySQL") << QStringLiteral("CharacterSet=cp1250")
@@ -73,7 +108,7 @@ bool NawiazPolaczenie(MergeView& view)
 
     if (!result) {
         try {
-            view.LogAddLine(QStringLiteral("Błąd połączenia! Operacja przerwana."));
+            view.LogAddLine(kSetUpFailed);
         } catch (...) {
         }
     }

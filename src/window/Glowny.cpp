@@ -153,14 +153,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, kWindowFlags)
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(20, 16, 217, 293);
 
-    LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", QStringLiteral("Adres IP serwera"), 44);
-    LabeledEdit2 = MakeField(GroupBox1, "LabeledEdit2", QStringLiteral("Port"), 85);
+    // The captions come from the set-up, whose messages name the fields.
+    LabeledEdit1 = MakeField(GroupBox1, "LabeledEdit1", kServerCaption, 44);
+    LabeledEdit2 = MakeField(GroupBox1, "LabeledEdit2", kPortCaption, 85);
     LabeledEdit2->setText(QStringLiteral("3306"));
-    LabeledEdit3 = MakeField(GroupBox1, "LabeledEdit3", QStringLiteral("Baza źródłowa"), 126);
-    LabeledEdit4 = MakeField(GroupBox1, "LabeledEdit4", QStringLiteral("Nazwa użytkownika"), 211);
-    LabeledEdit5 = MakeField(GroupBox1, "LabeledEdit5", QStringLiteral("Hasło"), 256);
+    LabeledEdit3 = MakeField(GroupBox1, "LabeledEdit3", kSourceCaption, 126);
+    LabeledEdit4 = MakeField(GroupBox1, "LabeledEdit4", kUserCaption, 211);
+    LabeledEdit5 = MakeField(GroupBox1, "LabeledEdit5", kPasswordCaption, 256);
     LabeledEdit5->SetPasswordChar(QLatin1Char('#'));
-    LabeledEdit6 = MakeField(GroupBox1, "LabeledEdit6", QStringLiteral("Baza docelowa"), 166);
+    LabeledEdit6 = MakeField(GroupBox1, "LabeledEdit6", kTargetCaption, 166);
 
     Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), Panel2);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -1,5 +1,6 @@
 // What the connection sends while it logs in, seen by a pretend server: the
-// password never readable on the wire, and TLS asked for when offered.
+// password never readable on the wire, TLS asked for when offered, and each
+// form of the password tried once.
 #include "FakeServer.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
@@ -62,6 +63,22 @@ TEST(AuthenticationTest, TlsIsAskedForWhenTheServerOffersIt)
     const quint32 capabilities = static_cast<quint8>(request[0]) | (static_cast<quint8>(request[1]) << 8);
     EXPECT_TRUE(capabilities & kSslCapability);
     EXPECT_FALSE(server.Received().contains(kUser));
+}
+
+TEST(AuthenticationTest, EachFormOfThePasswordIsTriedOnce)
+{
+    // cp1250 first, then UTF-8 when it differs; a password that cp1250
+    // cannot hold goes as UTF-8 only, never with '?' in place of a letter.
+    const struct {
+        const char* password;
+        int tries;
+    } cases[] = {{"haslo-42", 1}, {"hasło-42", 2}, {"hasło-ж", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        FakeServer server({FakeServer::Answer::DenyAccess, {}, {}, false});
+        ExpectRefused(server, QString::fromUtf8(c.password));
+        EXPECT_EQ(server.Connections(), c.tries);
+    }
 }
 
 }  // namespace

@@ -115,15 +115,21 @@ TEST_F(ConnectionTest, WrongPasswordFailsWithoutShowingThePassword)
     EXPECT_FALSE(connection.Connected());
 }
 
-TEST_F(ConnectionTest, BadPortOrCharacterSetFailsBeforeConnecting)
+TEST_F(ConnectionTest, BadPortCharacterSetOrNameFailsBeforeConnecting)
 {
     struct Case {
         const char* param;
         const char* message;
     };
+    // A name would reach the server with '?' in place of the letter, and
+    // might name another database.
     const std::vector<Case> cases = {
         {"Port=70000", "Nieprawidłowy numer portu: 70000"},
         {"CharacterSet=utf8", "Nieobsługiwany zestaw znaków połączenia: utf8"},
+        {"Server=serwer-ж", "Parametr połączenia Server zawiera znak, którego nie obsługuje kodowanie cp1250: ж"},
+        {"Database=cel_ж", "Parametr połączenia Database zawiera znak, którego nie obsługuje kodowanie cp1250: ж"},
+        {"User_Name=operator_😀",
+         "Parametr połączenia User_Name zawiera znak, którego nie obsługuje kodowanie cp1250: 😀"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);

@@ -19,6 +19,23 @@ TEST(Cp1250, CharactersOutsideTheCodePageBecomeOneQuestionMarkEach)
     EXPECT_EQ(ToCp1250(QString::fromUtf8("x\xF0\x9F\x98\x80y")), QByteArray("x?y"));  // outside the BMP
 }
 
+TEST(Cp1250, FirstCharacterOutsideTheCodePageIsNamedWhole)
+{
+    const struct {
+        const char* text;
+        const char* outside;
+    } cases[] = {
+        {"cel_zażółć €", ""},
+        {"cel_ж", "ж"},
+        {"a😀bж", "😀"},   // outside the BMP: both halves of the pair
+        {"ł漢ж", "漢"},  // the first one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FirstOutsideCp1250(QString::fromUtf8(c.text)), QString::fromUtf8(c.outside));
+    }
+}
+
 TEST(Cp1250, EveryByteSurvivesARoundTrip)
 {
     QByteArray all;

@@ -114,6 +114,31 @@ TEST_F(AccessTest, WrongPasswordGivesBothDialogsAndOneErrorLine)
     EXPECT_FALSE(Database1().Connected());
 }
 
+TEST_F(AccessTest, FieldOutsideCp1250IsRefusedBeforeConnectingByItsCaption)
+{
+    // The connection speaks cp1250: such a name would reach the server with
+    // '?' in place of the letter. The password is not refused: it goes as
+    // UTF-8.
+    TLabeledEdit* const fields[] = {form().LabeledEdit1, form().LabeledEdit2, form().LabeledEdit3, form().LabeledEdit6,
+                                    form().LabeledEdit4};
+    for (TLabeledEdit* field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        FillFields(source_, target_);
+        form().LogClear();
+        dialogs().shown.clear();
+        field->setText(field->text() + QStringLiteral("ж"));
+
+        form().BitBtn2->click();
+
+        EXPECT_EQ(dialogs().Described(),
+                  QStringList{QStringLiteral("error/OK [HARVOLN] Pole „%1” zawiera znak, którego nie obsługuje "
+                                             "kodowanie cp1250: ж")
+                                  .arg(field->EditLabel()->text())});
+        EXPECT_EQ(LogLines(), QStringList{kSetUpFailed});
+        EXPECT_FALSE(Database1().Connected());
+    }
+}
+
 TEST_F(AccessTest, UnreachableServerOnTheFirstSetUpFailsBothProbes)
 {
     // Nothing listens on port 1: the connection never opens, so the target
