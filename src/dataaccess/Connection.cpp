@@ -73,8 +73,8 @@ const char* OrNull(const QByteArray& value)
     return value.isEmpty() ? nullptr : value.constData();
 }
 
-// Calls AfterStatement of every observer whose statement was announced,
-// also when the statement or a later observer failed.
+// Calls AfterStatement (AfterConnect) of every observer whose statement
+// (connect) was announced, also when it or a later observer failed.
 class ObserverScope {
 public:
     ObserverScope(Connection& connection, std::vector<StatementObserver*> observers)
@@ -90,10 +90,22 @@ public:
             observer->BeforeStatement(connection_, statement);
         }
     }
+    void AnnounceConnect()
+    {
+        connect_ = true;
+        for (StatementObserver* observer : observers_) {
+            ++announced_;
+            observer->BeforeConnect(connection_);
+        }
+    }
     ~ObserverScope()
     {
-        for (std::size_t i = 0; i < announced_; ++i)
-            observers_[i]->AfterStatement(connection_);
+        for (std::size_t i = 0; i < announced_; ++i) {
+            if (connect_)
+                observers_[i]->AfterConnect(connection_);
+            else
+                observers_[i]->AfterStatement(connection_);
+        }
     }
     ObserverScope(const ObserverScope&) = delete;
     ObserverScope& operator=(const ObserverScope&) = delete;
@@ -102,6 +114,7 @@ private:
     Connection& connection_;
     std::vector<StatementObserver*> observers_;
     std::size_t announced_ = 0;
+    bool connect_ = false;
 };
 
 }  // namespace
@@ -157,6 +170,8 @@ void Connection::Open()
         passwords.append(utf8);
     const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
 
+    ObserverScope scope(*this, observers_);
+    scope.AnnounceConnect();
     unsigned code = 0;
     QString text;
     for (const QByteArray& bytes : passwords) {

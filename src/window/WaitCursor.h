@@ -1,6 +1,6 @@
 #pragma once
-// The wait cursor shown while a statement runs: installed on the connection
-// as a statement observer.
+// The wait cursor shown while a statement runs and while the connection is
+// made: installed on the connection as a statement observer.
 #include "dataaccess/StatementObserver.h"
 
 namespace harvoln {
@@ -10,9 +10,18 @@ public:
     ~TWaitCursor() override;
     void BeforeStatement(Connection& connection, const QByteArray& statement) override;
     void AfterStatement(Connection& connection) override;
+    // Also repaints the windows first: making the connection blocks the
+    // event loop for up to its connect timeout per try, and what waits to
+    // be painted (the cleared log, the disabled button, this cursor) would
+    // not show until then.
+    void BeforeConnect(Connection& connection) override;
+    void AfterConnect(Connection& connection) override;
 
 private:
-    int depth_ = 0;  // statements begun and not yet ended
+    void Begin();
+    void End();
+
+    int depth_ = 0;  // statements (and connects) begun and not yet ended
 };
 
 }  // namespace harvoln

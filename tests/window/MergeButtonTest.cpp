@@ -2,6 +2,7 @@
 #include "RunFixture.h"
 
 #include "billing/Generator.h"
+#include "dataaccess/StatementObserver.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -9,6 +10,8 @@
 #include "window/LabeledEdit.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +99,71 @@ TEST_F(MergeButtonTest, DuringTheRunTheAccessTestAndClosingLeaveTheConnectionAlo
     EXPECT_TRUE(form().BitBtn2->isEnabled());
     EXPECT_TRUE(form().close());
     EXPECT_FALSE(Database1().Connected());
+}
+
+// Notes what the operator sees at the moment the connection is being made:
+// the log and the merge button as last painted, and the cursor.
+class ConnectMoment : public QObject, public StatementObserver {
+public:
+    explicit ConnectMoment(TForm1& form) : form_(form)
+    {
+        form.Memo1->viewport()->installEventFilter(this);
+        form.BitBtn3->installEventFilter(this);
+    }
+
+    void BeforeStatement(Connection&, const QByteArray&) override {}
+    void AfterStatement(Connection&) override {}
+    void BeforeConnect(Connection&) override
+    {
+        ++connects;
+        logShownEmpty = paintedLogEmpty_;
+        buttonShownDisabled = paintedButtonDisabled_;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    }
+
+    int connects = 0;
+    bool logShownEmpty = false;
+    bool buttonShownDisabled = false;
+    bool waitCursor = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == form_.BitBtn3)
+                paintedButtonDisabled_ = !form_.BitBtn3->isEnabled();
+            else
+                paintedLogEmpty_ = form_.Memo1->document()->isEmpty();
+        }
+        return false;
+    }
+
+private:
+    TForm1& form_;
+    bool paintedLogEmpty_ = false;
+    bool paintedButtonDisabled_ = false;
+};
+
+TEST_F(MergeButtonTest, TheRunStartingIsOnTheScreenBeforeTheConnectionIsMade)
+{
+    // Making the connection blocks the window (up to the connect timeout
+    // per try), so what it shows then is what the operator sees meanwhile.
+    form().LogAddLine(QStringLiteral("wcześniejsza linia"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    QCoreApplication::processEvents();
+    ConnectMoment moment(form());
+    Database1().AddObserver(&moment);
+
+    form().BitBtn3->click();
+
+    Database1().RemoveObserver(&moment);
+    ASSERT_EQ(moment.connects, 1);
+    EXPECT_TRUE(moment.logShownEmpty);
+    EXPECT_TRUE(moment.buttonShownDisabled);
+    EXPECT_TRUE(moment.waitCursor);
+    EXPECT_EQ(LogLines().last(), kMerged);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MergeButtonTest, FailedRunGoesToTheDatabaseErrorDialog)
