@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
 
 namespace harvoln {
 
@@ -13,17 +16,52 @@ class MessageBoxDialogs : public Dialogs {
 public:
     void Show(const DialogRequest& request) override
     {
+        if (!request.waitForOperator) {
+            ShowWithoutWaiting(request);
+            return;
+        }
         QMessageBox box(Icon(request.type), request.caption, DialogHead(request.text), Button(request.button),
                         QApplication::activeWindow());
+        Prepare(box, request);
+        box.exec();
+    }
+
+private:
+    static void Prepare(QMessageBox& box, const DialogRequest& request)
+    {
         // The whole text, scrollable, one click away.
         if (box.text() != request.text)
             box.setDetailedText(request.text);
         if (request.stayOnTop)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        box.exec();
     }
 
-private:
+    void ShowWithoutWaiting(const DialogRequest& request)
+    {
+        // Pressing again (closing the window again) brings up the box
+        // already open rather than piling up copies.
+        for (const QPointer<QMessageBox>& open : open_) {
+            if (open && open->windowTitle() == request.caption && open->property(kFullText) == request.text) {
+                open->raise();
+                open->activateWindow();
+                return;
+            }
+        }
+        auto* box = new QMessageBox(Icon(request.type), request.caption, DialogHead(request.text),
+                                    Button(request.button), QApplication::activeWindow());
+        Prepare(*box, request);
+        box->setProperty(kFullText, request.text);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        open_.erase(std::remove_if(open_.begin(), open_.end(), [](const auto& open) { return open.isNull(); }),
+                    open_.end());
+        open_.push_back(box);
+    }
+
+    static constexpr const char* kFullText = "harvolnFullText";
+    std::vector<QPointer<QMessageBox>> open_;
+
     static QMessageBox::Icon Icon(TMsgDlgType type)
     {
         switch (type) {
@@ -90,6 +128,11 @@ QString ApplicationTitle()
 void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button)
 {
     CurrentDialogs().Show({ApplicationTitle(), text, type, button, false});
+}
+
+void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button)
+{
+    CurrentDialogs().Show({ApplicationTitle(), text, type, button, false, false});
 }
 
 void ShowDatabaseErrorDialog(const QString& message)

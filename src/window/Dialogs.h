@@ -1,6 +1,7 @@
 #pragma once
 // Every dialog of the program goes through here, so that tests can record
-// them instead of showing them. The real dialogs are modal message boxes.
+// them instead of showing them. The real dialogs are message boxes: modal,
+// or, for a notice that must not hold up what runs, shown without waiting.
 #include <QString>
 
 namespace harvoln {
@@ -14,12 +15,17 @@ struct DialogRequest {
     TMsgDlgType type = mtInformation;
     TMsgDlgBtn button = mbOK;
     bool stayOnTop = false;  // kept above every other window
+    // False: Show returns at once and the box stays until the operator
+    // closes it. A modal box handles events in a loop of its own until then,
+    // so whatever called it (a run holding its transaction) stands still.
+    bool waitForOperator = true;
 };
 
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // Shows the dialog and returns when the operator has closed it.
+    // Shows the dialog and returns when the operator has closed it (or at
+    // once, see DialogRequest::waitForOperator).
     virtual void Show(const DialogRequest& request) = 0;
 };
 
@@ -32,6 +38,9 @@ Dialogs* SetDialogs(Dialogs* dialogs);
 // A message dialog of a kind with one button, captioned with the
 // application's title.
 void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button);
+// The same without waiting for the operator: returns at once. The same
+// notice shown again while its box is still open brings that box up.
+void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button);
 
 // The database error dialog: caption "Błąd bazy danych", error sign, one OK
 // button, kept above other windows.

@@ -368,9 +368,11 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (RunInProgress()) {
+        // We are inside the run's event handling: a modal box would hold
+        // the run, and its transaction, until the operator pressed OK.
         event->ignore();
-        MessageDlg(QStringLiteral("Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji."), mtWarning,
-                   mbOK);
+        MessageDlgWithoutWaiting(
+            QStringLiteral("Trwa łączenie baz danych. Okno można zamknąć po zakończeniu operacji."), mtWarning, mbOK);
         return;
     }
     Guarded([this] { FormClose(); });

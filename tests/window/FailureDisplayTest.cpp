@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -122,6 +124,38 @@ TEST_F(WindowTest, MissingStyleIsNamedAndTheLookStays)
     EXPECT_TRUE(TrySetStyle(*qApp, kVisualStyle));
     EXPECT_TRUE(dialogs().shown.empty());
     EXPECT_EQ(qApp->styleSheet(), sheet);
+}
+
+TEST_F(WindowTest, NoticeWithoutWaitingReturnsAtOnceAndStaysUntilClosed)
+{
+    // The real message boxes, not the recorded ones.
+    Dialogs* recording = SetDialogs(nullptr);
+    const QString text = QStringLiteral("Trwa coś, co nie może czekać.");
+    // A modal box would hold the test in its own loop, where this closes it.
+    bool heldUp = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            heldUp = true;
+            modal->close();
+        }
+    });
+
+    MessageDlgWithoutWaiting(text, mtWarning, mbOK);
+    MessageDlgWithoutWaiting(text, mtWarning, mbOK);  // the same notice again
+
+    SetDialogs(recording);
+    EXPECT_FALSE(heldUp);
+    QList<QPointer<QMessageBox>> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible() && box->text() == text)
+            shown.append(box);
+    ASSERT_EQ(shown.size(), 1) << "one box for the same notice";
+    EXPECT_FALSE(shown.front()->isModal());
+    EXPECT_EQ(shown.front()->windowTitle(), QStringLiteral("HARVOLN"));
+
+    shown.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.front().isNull()) << "a closed box goes away";
 }
 
 // A message box shows the head of a long text; the rest stays behind its

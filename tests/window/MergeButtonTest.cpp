@@ -22,7 +22,10 @@ namespace {
 using billing::RawDb;
 using namespace test::texts;
 
-const QString kCloseRefusedDialog = QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused;
+// Shown without waiting: a modal box would hold the run, and its
+// transaction, until the operator pressed OK.
+const QString kCloseRefusedDialog =
+    QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused + QStringLiteral(" (without waiting)");
 
 constexpr int kSourceCustomers = 30;  // keys 1..30 give progress points
 constexpr int kTargetCustomers = 12;

@@ -15,7 +15,10 @@ namespace {
 
 using namespace test::texts;
 
-const QString kCloseRefusedDialog = QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused;
+// Shown without waiting: a modal box would hold the run, and its
+// transaction, until the operator pressed OK.
+const QString kCloseRefusedDialog =
+    QStringLiteral("warning/OK [HARVOLN] ") + kCloseRefused + QStringLiteral(" (without waiting)");
 
 // As the window system delivers a double click: a click, then a second
 // press marked as a double click, then its release.

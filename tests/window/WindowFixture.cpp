@@ -44,7 +44,8 @@ QString Describe(const DialogRequest& request)
 {
     return KindName(request.type) + QLatin1Char('/') + ButtonName(request.button) + QStringLiteral(" [")
            + request.caption + QStringLiteral("] ") + request.text
-           + (request.stayOnTop ? QStringLiteral(" (on top)") : QString());
+           + (request.stayOnTop ? QStringLiteral(" (on top)") : QString())
+           + (request.waitForOperator ? QString() : QStringLiteral(" (without waiting)"));
 }
 
 QStringList RecordingDialogs::Described() const

@@ -21,7 +21,8 @@ void PrintTo(const QString& text, std::ostream* os);
 namespace harvoln::windowtest {
 
 // Every dialog as one text: "<kind>/<button> [<caption>] <text>", with
-// " (on top)" for a dialog kept above other windows.
+// " (on top)" for a dialog kept above other windows and " (without waiting)"
+// for one that returns at once.
 QString Describe(const DialogRequest& request);
 
 class RecordingDialogs : public Dialogs {
