@@ -3,6 +3,7 @@
 #include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Field.h"
+#include "merge/ColumnTypes.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 
@@ -23,25 +24,40 @@ const QString kWrittenTables =
 const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"), QStringLiteral("UserFvPozycje"),
                                    QStringLiteral("UserUwagi"), QStringLiteral("Umowy")};
 
-// Column names of the copied tables in one schema, in order, by table.
-QMap<QString, QStringList> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
+// A column as the server describes it.
+struct ColumnDescription {
+    QString name;
+    QString type;  // COLUMN_TYPE
+};
+
+// The columns of the copied tables in one schema, in order, by table.
+QMap<QString, QList<ColumnDescription>> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
 {
     QString tables;
     for (const QString& table : kCopiedTables)
         tables += (tables.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + table + QLatin1Char('\'');
-    // The names as UTF-8 in hex: the connection's code page would turn a
-    // letter it cannot hold into "?" and two different names into one.
-    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, hex(convert(COLUMN_NAME using utf8mb4)) from "
-                                          "information_schema.COLUMNS where ")
+    // As UTF-8 in hex: the connection's code page would turn a letter it
+    // cannot hold into "?" and two different names into one.
+    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, hex(convert(COLUMN_NAME using utf8mb4)), "
+                                          "hex(convert(COLUMN_TYPE using utf8mb4)) from information_schema.COLUMNS "
+                                          "where ")
                                + schemaCondition + QStringLiteral(" and TABLE_NAME in (") + tables
                                + QStringLiteral(") order by TABLE_NAME, ORDINAL_POSITION"),
                            args);
+    auto text = [](Field& hex) { return QString::fromUtf8(QByteArray::fromHex(hex.AsString().toLatin1())); };
     // Keyed in lower case: a server on Windows keeps table names so.
-    QMap<QString, QStringList> columns;
+    QMap<QString, QList<ColumnDescription>> columns;
     for (q->First(); !q->Eof(); q->Next())
-        columns[q->Fields(0).AsString().toLower()].append(
-            QString::fromUtf8(QByteArray::fromHex(q->Fields(1).AsString().toLatin1())));
+        columns[q->Fields(0).AsString().toLower()].append({text(q->Fields(1)), text(q->Fields(2))});
     return columns;
+}
+
+QStringList NamesOf(const QList<ColumnDescription>& columns)
+{
+    QStringList names;
+    for (const ColumnDescription& column : columns)
+        names.append(column.name);
+    return names;
 }
 
 }  // namespace
@@ -194,14 +210,17 @@ CopiedColumns CheckCopiedColumns()
 {
     // Two reads, so that a source that is also the target compares with
     // itself.
-    const QMap<QString, QStringList> source = ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
-    const QMap<QString, QStringList> target =
+    const QMap<QString, QList<ColumnDescription>> source =
+        ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = DATABASE()"), {});
+    const QMap<QString, QList<ColumnDescription>> target =
         ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
 
     CopiedColumns copied;
     for (const QString& table : kCopiedTables) {
-        const QStringList s = source.value(table.toLower());
-        const QStringList t = target.value(table.toLower());
+        const QList<ColumnDescription> sourceColumns = source.value(table.toLower());
+        const QList<ColumnDescription> targetColumns = target.value(table.toLower());
+        const QStringList s = NamesOf(sourceColumns);
+        const QStringList t = NamesOf(targetColumns);
         if (s.isEmpty() || t.isEmpty()) {
             // Both missing: the failing copy will name it.
             if (s.isEmpty() && t.isEmpty())
@@ -232,6 +251,16 @@ CopiedColumns CheckCopiedColumns()
                                    "w której program rozmawia z serwerem. Zmień nazwę tej kolumny w obu "
                                    "bazach.")
                         .arg(column, table));
+        }
+        // Every value of the source's column must fit the target's as it is.
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QString& from = sourceColumns[i].type;
+            const QString& to = targetColumns[i].type;
+            if (!ColumnHolds(to, from))
+                throw Exception(QStringLiteral("Kolumna %1.%2 bazy docelowej (%3) nie pomieści każdej wartości tej "
+                                               "kolumny z bazy źródłowej (%4): część danych zostałaby obcięta albo "
+                                               "zaokrąglona, dlatego nic nie zostało zapisane.")
+                                    .arg(table, t[i], to, from));
         }
         copied.insert(table, s);
     }

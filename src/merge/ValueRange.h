@@ -9,7 +9,8 @@ namespace harvoln {
 int CheckedColumnValue(long long value, const QString& column);
 
 // The server's errors for a value that leaves its column's range (or its
-// arithmetic's): the failure in flight gets a Polish head saying so.
+// arithmetic's, or a text its column's length): the failure in flight gets
+// a Polish head saying so.
 bool IsOutOfRangeError(unsigned errorCode);
 QString OutOfRangeHead();
 

@@ -5,6 +5,7 @@
 #include "MergeFixture.h"
 
 #include "dataaccess/Exceptions.h"
+#include "merge/ColumnTypes.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
 #include "merge/TableChecks.h"
@@ -220,7 +221,8 @@ TEST_P(RangeTest, RunFailsClearlyAndWritesNothing)
 }
 
 const char* const kServerRangeHead =
-    "Wartość wyliczona przy łączeniu (przesunięty klucz lub numer) nie mieści się w kolumnie bazy docelowej.\r\n";
+    "Wartość zapisywana przy łączeniu (przesunięty klucz, numer lub dopisany tekst) nie mieści się w kolumnie bazy "
+    "docelowej.\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RangeTest,
@@ -245,6 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Computed by the server.
         RangeCase{"ShiftedCustomerKey",
                   {"update {S}Userdb set U_INDEX = 2147483000 where U_INDEX = 2"},
+                  kServerRangeHead,
+                  false},
+        // The transferred contract's number text gains " (HARVOLN)".
+        RangeCase{"ContractNumberText",
+                  {"insert into {S}Umowy (UM_INDEX, UM_INDEXUSER, UM_NUMERTXT) values (1, 1, repeat('x', 55))"},
                   kServerRangeHead,
                   false},
         RangeCase{"ContractNumber",
@@ -395,6 +402,108 @@ TEST(TriggerBodyTest, NamesAreFoundOutsideTextsAndComments)
         found.removeIf([](const NamedIdentifier& id) { return id.name.at(0).isDigit(); });
         EXPECT_EQ(found, c.expected);
     }
+}
+
+// --- Columns that would lose data -------------------------------------------
+
+struct NarrowCase {
+    const char* name;
+    const char* alter;  // on the target; {T}: the target
+    const char* message;
+};
+
+class NarrowColumnTest : public RealDatabaseTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NarrowColumnTest, RunIsRefusedNamingTheColumnAndBothTypes)
+{
+    const NarrowCase& c = GetParam();
+    AddCustomer(source_, 1, 1, "5.00", "0.00");
+    Exec(QString::fromUtf8(c.alter).replace(QStringLiteral("{T}"), QString::fromStdString(Tgt(""))).toStdString());
+    const auto before = Checksums(target_);
+
+    ExpectRefused(Run(), before, QString::fromUtf8(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, NarrowColumnTest,
+    ::testing::Values(
+        NarrowCase{"FewerDecimals", "alter table {T}Userdb modify U_SALDO decimal(12,1) not null default 0",
+                   "Kolumna Userdb.U_SALDO bazy docelowej (decimal(12,1)) nie pomieści każdej wartości tej kolumny z "
+                   "bazy źródłowej (decimal(12,2)): część danych zostałaby obcięta albo zaokrąglona, dlatego nic nie "
+                   "zostało zapisane."},
+        NarrowCase{"DateWithoutTime", "alter table {T}UserUwagi modify UU_DATA year null",
+                   "Kolumna UserUwagi.UU_DATA bazy docelowej (year(4)) nie pomieści każdej wartości tej kolumny z "
+                   "bazy źródłowej (date): część danych zostałaby obcięta albo zaokrąglona, dlatego nic nie zostało "
+                   "zapisane."},
+        NarrowCase{"ShorterText", "alter table {T}Mac modify M_MAC varchar(12) not null default ''",
+                   "Kolumna Mac.M_MAC bazy docelowej (varchar(12)) nie pomieści każdej wartości tej kolumny z bazy "
+                   "źródłowej (varchar(17)): część danych zostałaby obcięta albo zaokrąglona, dlatego nic nie zostało "
+                   "zapisane."},
+        NarrowCase{"SmallerInteger", "alter table {T}Umowy modify UM_OKRESMIESIECY smallint null",
+                   "Kolumna Umowy.UM_OKRESMIESIECY bazy docelowej (smallint(6)) nie pomieści każdej wartości tej "
+                   "kolumny z bazy źródłowej (int(11)): część danych zostałaby obcięta albo zaokrąglona, dlatego nic "
+                   "nie zostało zapisane."}),
+    [](const ::testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
+
+TEST_F(RealDatabaseTest, WiderTargetColumnsAreWelcome)
+{
+    Exec("alter table " + Tgt("Userdb") + " modify U_SALDO decimal(14,4) not null default 0, modify U_NAZWISKO text, "
+         "modify U_DATAPRZYLACZENIA datetime null, modify U_GRUPA10 bigint not null default 0");
+    AddCustomer(source_, 1, 1, "5.25", "0.00");
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+    EXPECT_EQ(Query("select U_SALDO, U_DATAPRZYLACZENIA from " + Tgt("Userdb")),
+              (Rows{{"5.2500", "2020-01-02 00:00:00"}}));
+}
+
+TEST(ColumnHoldsTest, TargetTakesEveryValueOfTheSource)
+{
+    const struct {
+        const char* target;
+        const char* source;
+        bool holds;
+    } cases[] = {
+        {"int(11)", "int(11)", true},
+        {"bigint(20)", "int(11)", true},
+        {"smallint(6)", "int(11)", false},
+        {"int(10) unsigned", "int(11)", false},
+        {"int(11)", "int(10) unsigned", false},
+        {"bigint(20)", "int(10) unsigned", true},
+        {"decimal(10,0)", "int(11)", true},
+        {"decimal(9,0)", "int(11)", false},
+        {"double", "int(11)", true},
+        {"float", "int(11)", false},
+        {"decimal(12,2)", "decimal(12,2)", true},
+        {"decimal(12,2)", "decimal(12,4)", false},
+        {"decimal(14,4)", "decimal(12,2)", true},
+        {"decimal(12,4)", "decimal(12,2)", false},  // two integer digits fewer
+        {"int(11)", "decimal(9,0)", false},
+        {"double", "float", true},
+        {"float", "double", false},
+        {"double(10,2)", "double", false},
+        {"varchar(60)", "varchar(60)", true},
+        {"varchar(59)", "varchar(60)", false},
+        {"text", "varchar(60)", true},
+        {"tinytext", "varchar(300)", false},
+        {"varchar(300)", "tinytext", true},
+        {"char(3)", "char(2)", true},
+        {"varbinary(10)", "varchar(10)", false},
+        {"blob", "varbinary(100)", true},
+        {"datetime", "date", true},
+        {"date", "datetime", false},
+        {"datetime", "datetime(3)", false},
+        {"datetime(6)", "timestamp(3)", true},
+        {"timestamp", "datetime", false},
+        {"time(2)", "time", true},
+        {"enum('a','b','c')", "enum('a','b')", true},
+        {"enum('a','c')", "enum('a','b')", false},
+        {"set('x,y','z')", "set('x,y')", true},
+        {"json", "longtext", false},
+        {"bit(8)", "bit(8)", true},
+        {"bit(4)", "bit(8)", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ColumnHolds(QString::fromLatin1(c.target), QString::fromLatin1(c.source)), c.holds)
+            << c.source << " into " << c.target;
 }
 
 }  // namespace
