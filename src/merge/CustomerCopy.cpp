@@ -79,6 +79,7 @@ ContractCandidates CopyCustomers(RunContext& run)
     ExecQuery(QStringLiteral("insert into ") + T + QStringLiteral(".Grupy (GR_NAZWA, GR_OPERATORID) values (:p1, :p2)"),
               {groupName, 0});
     state.OffsetGrupy = GetAsInteger(QStringLiteral("SELECT last_insert_ID()"));
+    state.groupName = groupName;
     run.view.LogAddLine(QStringLiteral("Przypisanie dodanych do Grupy 10"));
 
     run.view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ") + QString::number(state.OffsetUser)

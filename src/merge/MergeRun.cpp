@@ -1,5 +1,6 @@
 #include "merge/MergeRun.h"
 
+#include "merge/CommitOutcome.h"
 #include "merge/ConnectionSetup.h"
 #include "merge/MergeFrame.h"
 #include "merge/SetBasedMerge.h"
@@ -121,6 +122,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     RunState state;
     KeepRunState keep(state);
     bool rolledBack = false;
+    bool commitUnknown = false;
     try {
         // A failing BEGIN leaves no transaction: no error line, nothing to
         // roll back, the button stays disabled.
@@ -135,6 +137,12 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             stages(run);
         } catch (...) {
             ExplainOutOfRange();
+            // The connection broke on COMMIT: settled below, once the scope
+            // has let go of the dead connection.
+            if (transaction.CommitOutcomeUnknown()) {
+                commitUnknown = true;
+                throw;
+            }
             // Logged while the transaction is still open (a failing commit
             // included); leaving its scope rolls it back.
             if (InTransaction()) {
@@ -144,6 +152,11 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             throw;
         }
     } catch (...) {
+        if (commitUnknown) {
+            if (ReportUnknownCommit(view, state, kErrorLine))
+                return;
+            throw;
+        }
         if (rolledBack)
             view.SetMergeButtonEnabled(true);
         throw;

@@ -18,6 +18,7 @@ struct RunState {
     int OffsetNumeracjiPz = 0;         // numbering offset of payment requests
     int OffsetNumeracjiOplat = 0;      // numbering offset of payments
     bool NumeracjaMiesieczna = false;  // target numbers documents per month
+    QString groupName;                 // of this run's merge group, which tells its rows apart
 };
 
 // The values of the latest run, as far as it got; they keep their contents

@@ -1,5 +1,6 @@
 #include "merge/Transaction.h"
 
+#include "dataaccess/Exceptions.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -23,7 +24,16 @@ Transaction::~Transaction()
 
 void Transaction::Commit()
 {
-    harvoln::Commit();
+    try {
+        harvoln::Commit();
+    } catch (const EDatabaseError& failure) {
+        // The client library's codes for a connection lost or gone while
+        // waiting for the answer.
+        constexpr unsigned kServerGone = 2006, kServerLost = 2013, kServerLostExtended = 2055;
+        const unsigned code = failure.ErrorCode();
+        outcomeUnknown_ = code == kServerGone || code == kServerLost || code == kServerLostExtended;
+        throw;
+    }
     done_ = true;
 }
 

@@ -16,8 +16,13 @@ public:
     // Commits; a failing commit leaves the scope to roll back.
     void Commit();
 
+    // The connection was lost while committing: the server may have
+    // committed or not, the answer never came.
+    bool CommitOutcomeUnknown() const { return outcomeUnknown_; }
+
 private:
     bool done_ = false;
+    bool outcomeUnknown_ = false;
 };
 
 }  // namespace harvoln

@@ -1,0 +1,23 @@
+#pragma once
+// A commit whose answer never came: the connection broke after COMMIT left
+// the client. The server may have committed; telling the operator "nothing
+// saved" then would invite a second run that copies every customer again.
+#include "merge/MergeView.h"
+#include "merge/RunValues.h"
+
+namespace harvoln {
+
+enum class CommitOutcome { Saved, NotSaved, Unknown };
+
+// Looks for the run's merge group (its key and name) in the target through
+// a fresh connection with the settings of Dc1. Unknown when that fails;
+// `why` then holds the failure's message.
+CommitOutcome FindCommitOutcome(const RunState& state, QString& why);
+
+// Finds the outcome and tells the operator in the log and a dialog. Saved
+// and Unknown keep the merge button disabled; NotSaved logs the run's error
+// line and enables it, as for any failed run. True when the failure in
+// flight has been reported this way (Saved, Unknown).
+bool ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine);
+
+}  // namespace harvoln

@@ -1,0 +1,50 @@
+#pragma once
+// A TCP relay between the program and the test server on 127.0.0.1 that can
+// break the connection around a COMMIT, as a network that fails at the worst
+// moment would. It reads the client's MySQL packets (the test server speaks
+// without TLS or compression) and acts on the first COMMIT it sees.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace harvoln::mergetest {
+
+class TcpRelay {
+public:
+    enum class Cut {
+        AfterCommitAnswer,  // COMMIT reaches the server, its answer never the client
+        BeforeCommit,       // COMMIT never reaches the server
+    };
+
+    // Listens on a free port of 127.0.0.1 and relays to host:port.
+    TcpRelay(std::string host, std::uint16_t port, Cut cut);
+    ~TcpRelay();
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    std::uint16_t Port() const { return listenPort_; }
+    // After the cut, new connections are closed at once.
+    void RefuseAfterCut(bool refuse) { refuseAfterCut_ = refuse; }
+    bool HasCut() const { return cut_done_; }
+
+private:
+    void AcceptLoop();
+    void Pump(int client);
+
+    std::string host_;
+    std::uint16_t port_;
+    Cut cut_;
+    int listener_ = -1;
+    std::uint16_t listenPort_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> cut_done_{false};
+    std::atomic<bool> refuseAfterCut_{false};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> pumps_;
+};
+
+}  // namespace harvoln::mergetest
