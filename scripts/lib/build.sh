@@ -7,7 +7,9 @@
 #   (building it would build and test that clone, not this one).
 # harvoln_build ROOT BUILD [cmake --build arguments...]
 #   configures BUILD when it has no build system yet (also after a configure
-#   that was interrupted) and builds; one build at a time per build folder.
+#   that was interrupted) or when its cache lacks one of the options in the
+#   array HARVOLN_CMAKE_OPTIONS (-DNAME=VALUE, e.g. -DHARVOLN_SANITIZE=ON),
+#   and builds; one build at a time per build folder.
 # harvoln_lock FILE WHAT
 #   holds FILE locked for the rest of the calling script; fails, naming the
 #   holder, when another run holds it.
@@ -57,10 +59,21 @@ harvoln_lock() {
 }
 
 # True when BUILD has no build system yet: never configured, or a configure
-# that was interrupted (a cache, but no Makefile or build.ninja).
+# that was interrupted (a cache, but no Makefile or build.ninja); or when its
+# cache does not hold one of the given -DNAME=VALUE options.
 harvoln_needs_configure() {
-    local build=$1
-    [[ ! -f "$build/CMakeCache.txt" ]] || [[ ! -f "$build/Makefile" && ! -f "$build/build.ninja" ]]
+    local build=$1 option name value
+    shift
+    [[ ! -f "$build/CMakeCache.txt" ]] && return 0
+    [[ ! -f "$build/Makefile" && ! -f "$build/build.ninja" ]] && return 0
+    for option in "$@"; do
+        option=${option#-D}
+        name=${option%%=*}
+        value=${option#*=}
+        grep -q -x -F -e "$name:BOOL=$value" -e "$name:STRING=$value" -e "$name:UNINITIALIZED=$value" \
+            "$build/CMakeCache.txt" || return 0
+    done
+    return 1
 }
 
 harvoln_build() {
@@ -70,8 +83,9 @@ harvoln_build() {
     harvoln__take_lock "$build/build.lock" 1 "build in $build" || return 1
     descriptor=$HARVOLN__DESCRIPTOR
     local status=0
-    if harvoln_needs_configure "$build"; then
-        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=$?
+    local -a cmake_options=("${HARVOLN_CMAKE_OPTIONS[@]}")
+    if harvoln_needs_configure "$build" "${cmake_options[@]}"; then
+        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_options[@]}" || status=$?
     fi
     if ((status == 0)); then
         cmake --build "$build" -j"$(nproc)" "$@" || status=$?

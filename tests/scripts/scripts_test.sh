@@ -129,6 +129,13 @@ check "a build folder of this clone is taken" harvoln_check_build_dir "$ROOT" "$
 check "an interrupted configure (no Makefile) is configured again" harvoln_needs_configure "$WORK/other-build"
 touch "$WORK/other-build/Makefile"
 check "a configured build folder is not configured again" not harvoln_needs_configure "$WORK/other-build"
+# The sanitizers' folder: configured again until its cache holds the option.
+printf 'HARVOLN_SANITIZE:BOOL=OFF\n' >>"$WORK/other-build/CMakeCache.txt"
+check "a build folder without an option it needs is configured again" \
+    harvoln_needs_configure "$WORK/other-build" -DHARVOLN_SANITIZE=ON
+sed -i 's/^HARVOLN_SANITIZE:BOOL=OFF$/HARVOLN_SANITIZE:BOOL=ON/' "$WORK/other-build/CMakeCache.txt"
+check "a build folder with the options it needs is not configured again" not \
+    harvoln_needs_configure "$WORK/other-build" -DHARVOLN_SANITIZE=ON
 
 # Locks: a second holder is refused and told who holds it.
 exec {ready}< <(
