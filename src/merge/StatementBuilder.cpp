@@ -1,9 +1,13 @@
 #include "merge/StatementBuilder.h"
 
+#include "dataaccess/Connection.h"
+#include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
+#include "dataaccess/Param.h"
 #include "merge/RunValues.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace harvoln {
 
@@ -38,9 +42,34 @@ StatementBuilder& StatementBuilder::operator<<(const Shared& value)
 
 void StatementBuilder::AppendNewMarker(const TVarRec& value)
 {
-    args_.push_back(value);
-    // Written in place: a batch statement takes thousands of markers.
     char digits[24];
+    // Numbers and texts are written in place as the binding of a parameter
+    // would write them: digits, the fewest digits that read back the same
+    // double, a text quoted and escaped. A batch of rows so spares the
+    // parsing and binding of thousands of parameters.
+    switch (value.ValueKind()) {
+        case TVarRec::vtInteger:
+        case TVarRec::vtInt64: {
+            const std::int64_t number = value.ValueKind() == TVarRec::vtInteger ? value.AsInteger() : value.AsInt64();
+            const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            sql_ += QLatin1String(digits, static_cast<qsizetype>(end - digits));
+            return;
+        }
+        case TVarRec::vtExtended: {
+            const double number = static_cast<double>(value.AsExtended());
+            if (!std::isfinite(number))
+                break;  // the binding refuses it with its own message
+            sql_ += FloatText(number);
+            return;
+        }
+        case TVarRec::vtUnicodeString:
+            sql_ += FromCp1250(Connection::QuoteStringOffline(value.AsUnicodeString()));
+            return;
+        default:
+            break;
+    }
+    args_.push_back(value);
+    // Written in place: a batch statement may take many markers.
     const auto end = std::to_chars(digits, digits + sizeof digits, args_.size()).ptr;
     sql_ += QLatin1String(":v");
     sql_ += QLatin1String(digits, static_cast<qsizetype>(end - digits));

@@ -1,8 +1,10 @@
 #pragma once
-// Builds one statement with many values. The text and its values grow
-// together: each value appends a marker of its own where it stands, so the
-// argument list always follows the order in which markers first appear,
-// which is how the query helpers bind.
+// Builds one statement with many values. Whole numbers, floating values and
+// texts are written where they stand as the binding of a parameter writes
+// them (digits; the fewest digits that read back the same; quoted and
+// escaped by the data-access layer); any other value appends a marker of
+// its own, so the argument list follows the order in which markers first
+// appear, which is how the query helpers bind.
 #include "sqlhelpers/ArgList.h"
 
 #include <QHash>
