@@ -85,16 +85,6 @@ protected:
         return heading < 0 ? QStringList() : lines.mid(heading + 1);
     }
 
-    // Its rows per table and OffsetUser. (The document numbers of a real run
-    // after a dry run lie further on: the rolled-back run used up keys of
-    // the target's counters, and numbers follow keys.)
-    static QStringList RowsAdded(const QString& out)
-    {
-        QStringList rows = Summary(out);
-        rows.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("  Numery")); });
-        return rows;
-    }
-
     std::string source_;
     std::string target_;
 };
@@ -124,8 +114,10 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
         real.out.contains(QStringLiteral("\nZatwierdzenie transakcji\n\nBazy zostały połączone poprawnie. "
                                          "Dane zapisane.\n")))
         << real.out.toStdString();
-    EXPECT_EQ(RowsAdded(real.out), RowsAdded(dry.out));
-    EXPECT_EQ(RowsAdded(real.out).size(), 10);
+    // The same rows and the same document numbers: the numbers continue
+    // the latest one, whatever keys the rolled-back run used up.
+    EXPECT_EQ(Summary(real.out), Summary(dry.out));
+    EXPECT_EQ(Summary(real.out).filter(QStringLiteral("  Numery")).size(), 2) << real.out.toStdString();
     EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb"), 65);
     // The numbers it says are the numbers written.
     const QString last =
