@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const ::testing::TestParamInfo<GapCase>& info) { return info.param.name; });
 
+// --- Baselines at the bottom of their range ----------------------------------
+
+TEST_F(RealDatabaseTest, BaselinesAtTheLowestIntegerStillMerge)
+{
+    // The target's only customer has the lowest key there is, and its
+    // latest payment and request the lowest numbers.
+    Exec("insert into " + Tgt("Userdb") + " (U_INDEX, U_NRKLIENTA) values (-2147483648, 1)");
+    Exec("insert into " + Tgt("Oplaty") + " (O_INDEX, O_INDEXUSER, O_DATADODANIA, O_NUMER) "
+         "values (5, -2147483648, '2020-01-01', -2147483648)");
+    Exec("insert into " + Tgt("Pz") + " (PZ_INDEX, PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_NUMER) "
+         "values (5, -2147483648, '2020-01-01', -2147483648)");
+    AddCustomer(source_, 1, 1, "5.00", "0.00");
+    AddCustomer(source_, 2, 2, "-5.00", "0.00");
+    Exec("insert into " + Src("Umowy") + " (UM_INDEX, UM_INDEXUSER) values (1, 2)");
+
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+
+    EXPECT_EQ(Query("select U_INDEX from " + Tgt("Userdb") + " order by U_INDEX"),
+              (Rows{{"-2147483648"}, {"-2147483647"}, {"-2147483646"}}));
+    EXPECT_EQ(Query("select O_INDEXUSER, O_NUMER from " + Tgt("Oplaty") + " where O_INDEX > 5"),
+              (Rows{{"-2147483647", "-2147483647"}}));
+    EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NUMER from " + Tgt("Pz") + " where PZ_INDEX > 5"),
+              (Rows{{"-2147483646", "-2147483647"}}));
+    EXPECT_EQ(Query("select UM_INDEX, UM_INDEXUSER from " + Tgt("Umowy")), (Rows{{"-1", "-2147483646"}}));
+}
+
 // --- Values that leave their column's range ----------------------------------
 
 struct RangeCase {
