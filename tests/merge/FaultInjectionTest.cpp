@@ -167,8 +167,8 @@ protected:
     {
         if (statement == "BEGIN")
             return Phase::Begin;
-        if (beforeBegin && (statement.contains("information_schema.TABLES")
-                            || statement.contains("information_schema.TRIGGERS")))
+        if (beforeBegin
+            && (statement.contains("information_schema.TABLES") || statement.contains("information_schema.TRIGGERS")))
             return Phase::EngineCheck;
         return beforeBegin ? Phase::SetUp : Phase::Transaction;
     }
