@@ -60,35 +60,35 @@ QStringList NamesOf(const QList<ColumnDescription>& columns)
     return names;
 }
 
-}  // namespace
-
-QStringList TablesWithoutTransactions()
+// The target's written tables that `whatFromWhere` picks, in the order the run
+// writes them, each as "Table (what)": `whatFromWhere` is "<what> from
+// information_schema.TABLES t ... where ...".
+QStringList WrittenTablesListed(const QString& whatFromWhere)
 {
-    QueryPtr q = OpenQuery(QStringLiteral("select t.TABLE_NAME, t.ENGINE from information_schema.TABLES t "
-                                          "join information_schema.ENGINES e on e.ENGINE = t.ENGINE "
-                                          "where t.TABLE_SCHEMA = :p1 and e.TRANSACTIONS <> 'YES' "
-                                          "and t.TABLE_NAME in (")
-                               + kWrittenTables + QStringLiteral(") order by field(t.TABLE_NAME, ") + kWrittenTables
-                               + QStringLiteral(")"),
-                           {BazaDocelowa});
+    QueryPtr q =
+        OpenQuery(QStringLiteral("select t.TABLE_NAME, ") + whatFromWhere
+                      + QStringLiteral(" and t.TABLE_SCHEMA = :p1 and t.TABLE_NAME in (") + kWrittenTables
+                      + QStringLiteral(") order by field(t.TABLE_NAME, ") + kWrittenTables + QStringLiteral(")"),
+                  {BazaDocelowa});
     QStringList tables;
     for (q->First(); !q->Eof(); q->Next())
         tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString() + QStringLiteral(")"));
     return tables;
 }
 
+}  // namespace
+
+QStringList TablesWithoutTransactions()
+{
+    return WrittenTablesListed(
+        QStringLiteral("t.ENGINE from information_schema.TABLES t join information_schema.ENGINES "
+                       "e on e.ENGINE = t.ENGINE where e.TRANSACTIONS <> 'YES'"));
+}
+
 QStringList WrittenTablesThatAreNotBaseTables()
 {
-    QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, TABLE_TYPE from information_schema.TABLES "
-                                          "where TABLE_SCHEMA = :p1 and TABLE_TYPE <> 'BASE TABLE' "
-                                          "and TABLE_NAME in (")
-                               + kWrittenTables + QStringLiteral(") order by field(TABLE_NAME, ") + kWrittenTables
-                               + QStringLiteral(")"),
-                           {BazaDocelowa});
-    QStringList tables;
-    for (q->First(); !q->Eof(); q->Next())
-        tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString() + QStringLiteral(")"));
-    return tables;
+    return WrittenTablesListed(
+        QStringLiteral("t.TABLE_TYPE from information_schema.TABLES t where t.TABLE_TYPE <> 'BASE TABLE'"));
 }
 
 QList<NamedIdentifier> IdentifiersInBody(const QString& body)
