@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace harvoln {
 
@@ -231,6 +232,18 @@ void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDa
         ExecQuery(b.Sql(), b.Args());
 }
 
+// The highest key of a document table and the number of its latest
+// document (the latest `date`, then the highest key); 0 for none.
+std::pair<int, int> DocumentBaseline(const QString& T, const QString& table, const QString& key, const QString& number,
+                                     const QString& date)
+{
+    const QString from = QStringLiteral(" from ") + T + QLatin1Char('.') + table;
+    return {GetAsInteger(QStringLiteral("select coalesce(max(") + key + QStringLiteral("), 0)") + from),
+            GetAsInteger(QStringLiteral("select coalesce(") + number + QStringLiteral(", 0)") + from
+                         + QStringLiteral(" order by ") + date + QStringLiteral(" DESC, ") + key
+                         + QStringLiteral(" DESC limit 1"))};
+}
+
 // The highest key less the latest number, as the run's values record it;
 // held at the int's limits where it does not fit (the numbering counts on
 // from the latest number, not from this).
@@ -264,17 +277,13 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     // Numbering baselines, before any document is written: the highest key
     // against the number of the latest document (by date, then by key).
     DocumentKeysBefore before;
-    before.request =
-        GetAsInteger(QStringLiteral("select coalesce(max(PZ_INDEX), 0) from ") + T + QStringLiteral(".Pz"));
-    before.latestRequestNumber =
-        GetAsInteger(QStringLiteral("select coalesce(PZ_NUMER, 0) from ") + T
-                     + QStringLiteral(".Pz order by PZ_DATAWYSTAWIENIA DESC, PZ_INDEX DESC limit 1"));
+    std::tie(before.request, before.latestRequestNumber) =
+        DocumentBaseline(T, QStringLiteral("Pz"), QStringLiteral("PZ_INDEX"), QStringLiteral("PZ_NUMER"),
+                         QStringLiteral("PZ_DATAWYSTAWIENIA"));
     state.OffsetNumeracjiPz = KeyToNumberOffset(before.request, before.latestRequestNumber);
-    before.payment =
-        GetAsInteger(QStringLiteral("select coalesce(max(O_INDEX), 0) from ") + T + QStringLiteral(".Oplaty"));
-    before.latestPaymentNumber =
-        GetAsInteger(QStringLiteral("select coalesce(O_NUMER, 0) from ") + T
-                     + QStringLiteral(".Oplaty order by O_DATADODANIA DESC, O_INDEX DESC limit 1"));
+    std::tie(before.payment, before.latestPaymentNumber) =
+        DocumentBaseline(T, QStringLiteral("Oplaty"), QStringLiteral("O_INDEX"), QStringLiteral("O_NUMER"),
+                         QStringLiteral("O_DATADODANIA"));
     state.OffsetNumeracjiOplat = KeyToNumberOffset(before.payment, before.latestPaymentNumber);
     // Transferred contracts get keys below the target's lowest one.
     int nextContractKey =

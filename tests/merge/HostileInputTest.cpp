@@ -16,16 +16,7 @@ namespace {
 using billing::RawDb;
 using namespace test::texts;
 
-// Failure messages name a case, not its bytes.
-template <class Case>
-requires requires(const Case& c)
-{
-    std::string(c.name);
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using mergetest::PrintTo;
 
 class HostileInputTest : public MergeTest {
 protected:

@@ -19,6 +19,19 @@
 
 namespace harvoln::mergetest {
 
+// Failure messages name a parameter case, not its bytes. A case type in a
+// test file's unnamed namespace finds it there through
+// "using mergetest::PrintTo;".
+template <class Case>
+requires requires(const Case& c)
+{
+    std::string(c.name);
+}
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Rows as texts, NULL as "NULL": easy to write down and to print.
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -19,18 +19,21 @@ namespace {
 
 using namespace test::texts;
 
-template <class Case>
-requires requires(const Case& c)
-{
-    std::string(c.name);
-}
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using mergetest::PrintTo;
 
 class RealDatabaseTest : public MergeTest {
 protected:
+    // `text` with {S} and {T} as the source's and the target's "`db`."
+    // prefix, and {s} as the source's name.
+    std::string Expand(const char* text)
+    {
+        return QString::fromUtf8(text)
+            .replace(QStringLiteral("{S}"), QString::fromStdString(Src("")))
+            .replace(QStringLiteral("{T}"), QString::fromStdString(Tgt("")))
+            .replace(QStringLiteral("{s}"), QString::fromStdString(source_))
+            .toStdString();
+    }
+
     // The run failed with our message (or one starting so), rolled back and
     // left the target as it was.
     void ExpectRefused(const std::exception_ptr& failure, const std::map<std::string, std::string>& before,
@@ -235,12 +238,8 @@ TEST_P(RangeTest, RunFailsClearlyAndWritesNothing)
     AddCustomer(target_, 1000, 1);
     AddCustomer(source_, 1, 1, "-5.00", "0.00");
     AddCustomer(source_, 2, 2, "5.00", "0.00");
-    for (const char* statement : c.statements) {
-        QString sql = QString::fromUtf8(statement);
-        sql.replace(QStringLiteral("{S}"), QString::fromStdString(Src("")))
-            .replace(QStringLiteral("{T}"), QString::fromStdString(Tgt("")));
-        Exec(sql.toStdString());
-    }
+    for (const char* statement : c.statements)
+        Exec(Expand(statement));
     const auto before = Checksums(target_);
 
     ExpectRefused(Run(), before, QString::fromUtf8(c.message), c.wholeMessage);
@@ -302,7 +301,7 @@ TEST_P(SourceKeyTest, RunIsRefusedBeforeWriting)
     AddCustomer(target_, 1, 1);
     AddCustomer(target_, 50, 2);
     AddCustomer(source_, 1, 1, "5.00", "0.00");
-    Exec(QString::fromUtf8(c.statement).replace(QStringLiteral("{S}"), QString::fromStdString(Src(""))).toStdString());
+    Exec(Expand(c.statement));
     const auto before = Checksums(target_);
 
     ExpectRefused(Run(), before, QString::fromUtf8(c.message));
@@ -338,17 +337,7 @@ struct WriteCase {
     const char* leftBehind;               // a table that must stay empty
 };
 
-class WriteRefusalTest : public RealDatabaseTest, public ::testing::WithParamInterface<WriteCase> {
-protected:
-    std::string Expand(const char* text)
-    {
-        return QString::fromUtf8(text)
-            .replace(QStringLiteral("{S}"), QString::fromStdString(Src("")))
-            .replace(QStringLiteral("{T}"), QString::fromStdString(Tgt("")))
-            .replace(QStringLiteral("{s}"), QString::fromStdString(source_))
-            .toStdString();
-    }
-};
+class WriteRefusalTest : public RealDatabaseTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteRefusalTest, NothingIsWrittenAndTheDialogSaysWhy)
 {
@@ -444,7 +433,7 @@ TEST_P(NarrowColumnTest, RunIsRefusedNamingTheColumnAndBothTypes)
 {
     const NarrowCase& c = GetParam();
     AddCustomer(source_, 1, 1, "5.00", "0.00");
-    Exec(QString::fromUtf8(c.alter).replace(QStringLiteral("{T}"), QString::fromStdString(Tgt(""))).toStdString());
+    Exec(Expand(c.alter));
     const auto before = Checksums(target_);
 
     ExpectRefused(Run(), before, QString::fromUtf8(c.message));
