@@ -41,7 +41,8 @@ std::string Join(const std::vector<std::string>& items)
 }
 
 // Every column, the masked one replaced by a marker when it starts as it
-// should, ordered by all columns so both sides line up.
+// should, ordered by all columns so both sides line up; then the digest of
+// the row's bytes.
 std::string SelectAll(RawDb& db, const std::string& database, const std::string& table,
                       const std::vector<std::string>& columns, const std::vector<MaskedValue>& masks)
 {
@@ -61,6 +62,13 @@ std::string SelectAll(RawDb& db, const std::string& database, const std::string&
     std::string order;
     for (std::size_t i = 1; i <= columns.size(); ++i)
         order += (i > 1 ? ", " : "") + std::to_string(i);
+    // Last, a digest of the row's bytes: the values above come through the
+    // connection's character set, which may show two different bytes alike
+    // (as '?').
+    std::vector<std::string> bytes;
+    for (const std::string& expression : list)
+        bytes.push_back("COALESCE(HEX(CAST(" + expression + " AS BINARY)), 'N')");
+    list.push_back("SHA2(CONCAT_WS('|', " + Join(bytes) + "), 256)");
     return "SELECT " + Join(list) + " FROM " + RawDb::QuoteName(database) + "." + RawDb::QuoteName(table) + " ORDER BY "
            + order;
 }

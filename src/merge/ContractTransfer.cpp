@@ -1,8 +1,12 @@
+#include "dataaccess/Exceptions.h"
 #include "merge/CustomerBatch.h"
 #include "merge/RunValues.h"
 #include "merge/StatementBuilder.h"
 #include "merge/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace harvoln {
 
@@ -11,103 +15,200 @@ namespace {
 const QString kOpis = QStringLiteral("Przeniesiona z bilansem otwarcia z HARVOLN - bez możliwości edycji");
 const QString kDopisek = QStringLiteral(" (HARVOLN)");
 
-// A source contract and the key and owner it gets in the target.
+// Owners read per slice when the contracts have no index by owner.
+constexpr int kPreloadSlice = 50000;
+
+// A source contract by its key and owner, and the key it gets in the
+// target. A contract table without a primary key may give one key to
+// several contracts, of one customer or of several: the owner tells them
+// apart.
 struct Transfer {
     int sourceKey;
+    int sourceOwner;
     int newKey;
-    int owner;
 };
+
+// Every contract row of owners from `first` to `last`, each owner's latest
+// first.
+QueryPtr ContractsOfOwners(long long first, long long last)
+{
+    return OpenQuery(
+        QStringLiteral(
+            "select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>=:p1 and "
+            "UM_INDEXUSER<=:p2 and UM_INDEX is not null order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
+        {static_cast<qint64>(first), static_cast<qint64>(last)});
+}
+
+// Walks contract rows in owner order, each owner's latest first, and hands
+// `take` each owner's latest contract. Two rows with the owner and key of
+// the latest one are one contract twice over: which of them to copy cannot
+// be told, so the run stops.
+template <class Take>
+void LatestOfEachOwner(Query& rows, Take take)
+{
+    bool have = false;
+    int owner = 0;
+    int key = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (rows.Fields(0).IsNull() || rows.Fields(1).IsNull())
+            continue;
+        const int rowOwner = rows.Fields(0).AsInteger();
+        const int rowKey = rows.Fields(1).AsInteger();
+        if (have && rowOwner == owner) {
+            if (rowKey == key)
+                throw Exception(QStringLiteral("Tabela Umowy bazy źródłowej ma kilka wierszy umowy UM_INDEX = %1 "
+                                               "klienta UM_INDEXUSER = %2; nie wiadomo, który przenieść. Usuń "
+                                               "powtórzone wiersze i uruchom łączenie ponownie.")
+                                    .arg(key)
+                                    .arg(owner));
+            continue;
+        }
+        have = true;
+        owner = rowOwner;
+        key = rowKey;
+        take(owner, key);
+    }
+}
 
 // The latest contract of each batch customer that has one, in customer
 // order, keys counting down from `nextKey`.
 std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser, int& nextKey,
                                       const ContractCandidates& candidates)
 {
-    // Every contract of the batch's customers, each customer's latest first.
-    QueryPtr q = OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from ") + candidates.table
-                               + QStringLiteral(" where UM_INDEXUSER>=:p1 and UM_INDEXUSER<=:p2 "
-                                                "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
-                           {static_cast<long long>(batch.front().idx) - offsetUser,
-                            static_cast<long long>(batch.back().idx) - offsetUser});
+    const long long first = static_cast<long long>(batch.front().idx) - offsetUser;
+    const long long last = static_cast<long long>(batch.back().idx) - offsetUser;
+    std::vector<std::pair<int, int>> latest;  // (owner, key) in the source
+    if (candidates.preloaded) {
+        const auto from = std::lower_bound(candidates.latest.begin(), candidates.latest.end(),
+                                           std::pair<int, int>{static_cast<int>(first), INT_MIN});
+        for (auto it = from; it != candidates.latest.end() && it->first <= last; ++it)
+            latest.push_back(*it);
+    } else {
+        QueryPtr rows = ContractsOfOwners(first, last);
+        LatestOfEachOwner(*rows, [&](int owner, int key) { latest.emplace_back(owner, key); });
+    }
+
     std::vector<Transfer> transfers;
     auto customer = batch.begin();
-    for (q->First(); !q->Eof(); q->Next()) {
-        if (q->Fields(0).IsNull() || q->Fields(1).IsNull())
-            continue;
-        const long long owner = static_cast<long long>(q->Fields(0).AsInteger()) + offsetUser;
-        while (customer != batch.end() && customer->idx < owner)
+    for (const auto& [owner, key] : latest) {
+        const long long idx = static_cast<long long>(owner) + offsetUser;
+        while (customer != batch.end() && customer->idx < idx)
             ++customer;
-        // A contract of a key that no copied customer has, or a customer's
-        // older contract.
-        if (customer == batch.end() || customer->idx != owner)
+        // A contract of a key that no copied customer has.
+        if (customer == batch.end() || customer->idx != idx)
             continue;
         nextKey = CheckedColumnValue(static_cast<long long>(nextKey) - 1, QStringLiteral("UM_INDEX"));
-        transfers.push_back({q->Fields(1).AsInteger(), nextKey, customer->idx});
+        transfers.push_back({key, owner, nextKey});
         ++customer;
     }
     return transfers;
 }
 
-}  // namespace
-
-ContractCandidates PrepareContractTransfer()
+// The copy of transfers [begin, end): whole rows found by key and owner,
+// marked as transferred, the target's keys counting down in owner order.
+QString CopyStatement(const std::vector<Transfer>& transfers, std::size_t begin, std::size_t end, int offsetUser,
+                      const QStringList& columns)
 {
-    ContractCandidates candidates{QStringLiteral("Umowy")};
-    // Without an index by owner every batch would read the whole table: one
-    // read into a working copy with that index instead.
-    if (QueryIsEmpty(QStringLiteral("select 1 from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
-                                    "and TABLE_NAME = :p1 and SEQ_IN_INDEX = 1 and COLUMN_NAME = :p2"),
-                     {QStringLiteral("Umowy"), QStringLiteral("UM_INDEXUSER")})) {
-        candidates.table = QStringLiteral("UmowyKandydaci");
-        ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyKandydaci"));
-        ExecQuery(
-            QStringLiteral("CREATE TEMPORARY TABLE UmowyKandydaci (KEY (UM_INDEXUSER)) "
-                           "select UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA from Umowy"));
+    QString owners, keys, pairs;
+    for (std::size_t i = begin; i < end; ++i) {
+        const QString owner = QString::number(transfers[i].sourceOwner);
+        const QString key = QString::number(transfers[i].sourceKey);
+        const QLatin1String comma(i == begin ? "" : ", ");
+        owners += comma + owner;
+        keys += comma + key;
+        pairs += comma + QLatin1Char('(') + owner + QStringLiteral(", ") + key + QLatin1Char(')');
     }
-    // The contracts of one batch: the source's key, the target's key and owner.
-    ExecQuery(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS UmowyPrzeniesione"));
-    ExecQuery(
-        QStringLiteral("CREATE TEMPORARY TABLE UmowyPrzeniesione (ZRODLO bigint not null primary key, "
-                       "NOWY bigint not null, WLASCICIEL bigint not null)"));
-    return candidates;
-}
-
-int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
-                            const ContractCandidates& candidates)
-{
-    const std::vector<Transfer> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
-    if (transfers.empty())
-        return nextKey;
-
-    ExecQuery(QStringLiteral("delete from UmowyPrzeniesione"));
-    StatementBuilder keys;
-    keys << QStringLiteral("insert into UmowyPrzeniesione (ZRODLO, NOWY, WLASCICIEL) values ");
-    for (std::size_t i = 0; i < transfers.size(); ++i) {
-        keys << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{transfers[i].sourceKey} << QStringLiteral(", ")
-             << Value{transfers[i].newKey} << QStringLiteral(", ") << Value{transfers[i].owner} << QStringLiteral(")");
-    }
-    ExecQuery(keys.Sql(), keys.Args());
-
-    // Whole rows, marked as transferred; the target's keys in the order the
-    // contracts were chosen.
+    // The owners ascend with the customers, so a contract's place among
+    // them counts its key down from the first one's.
+    const QString newKey = QStringLiteral("(") + QString::number(static_cast<long long>(transfers[begin].newKey) + 1)
+                           + QStringLiteral(" - field(u.UM_INDEXUSER, ") + owners + QStringLiteral("))");
     StatementBuilder copy;
     copy << QStringLiteral("insert into ") + QuotedTarget() + QStringLiteral(".Umowy ") + ColumnList(columns)
                 + QStringLiteral(" select ");
     AppendCopySelectList(
         copy, QStringLiteral("Umowy"), columns, QStringLiteral("u."),
-        {{QStringLiteral("UM_INDEX"), [](StatementBuilder& b) { b << QStringLiteral("n.NOWY"); }},
+        {{QStringLiteral("UM_INDEX"), [&](StatementBuilder& b) { b << newKey; }},
          {QStringLiteral("UM_OPIS"), [](StatementBuilder& b) { b << Value{kOpis}; }},
          {QStringLiteral("UM_NUMERTXT"),
           [](StatementBuilder& b) {
               b << QStringLiteral("concat(u.UM_NUMERTXT, ") << Value{kDopisek} << QStringLiteral(")");
           }},
          {QStringLiteral("UM_NUMER"), [](StatementBuilder& b) { b << QStringLiteral("u.UM_NUMER + 2000000000"); }},
-         {QStringLiteral("UM_INDEXUSER"), [](StatementBuilder& b) { b << QStringLiteral("n.WLASCICIEL"); }},
+         {QStringLiteral("UM_INDEXUSER"),
+          [offsetUser](StatementBuilder& b) { b << QStringLiteral("u.UM_INDEXUSER + ") << Value{offsetUser}; }},
          {QStringLiteral("UM_INDEXSZABLON"), [](StatementBuilder& b) { b << QStringLiteral("0"); }}});
-    copy << QStringLiteral(
-        " from UmowyPrzeniesione n straight_join Umowy u on u.UM_INDEX = n.ZRODLO "
-        "order by n.NOWY desc");
-    ExecQuery(copy.Sql(), copy.Args());
+    copy << QStringLiteral(" from Umowy u where u.UM_INDEX in (") + keys
+                + QStringLiteral(") and (u.UM_INDEXUSER, u.UM_INDEX) in (") + pairs
+                + QStringLiteral(") order by u.UM_INDEXUSER");
+    return copy.TakeSql();
+}
+
+}  // namespace
+
+ContractCandidates PrepareContractTransfer()
+{
+    ContractCandidates candidates;
+    if (!QueryIsEmpty(QStringLiteral("select 1 from information_schema.STATISTICS where TABLE_SCHEMA = DATABASE() "
+                                     "and TABLE_NAME = :p1 and SEQ_IN_INDEX = 1 and COLUMN_NAME = :p2"),
+                      {QStringLiteral("Umowy"), QStringLiteral("UM_INDEXUSER")}))
+        return candidates;
+    // Without an index by owner every batch would read the whole table:
+    // each owner's latest contract instead, read once in slices of owners.
+    // No working table: a temporary table would be written to the binary
+    // log even when the run is rolled back.
+    candidates.preloaded = true;
+    long long after = static_cast<long long>(INT_MIN) - 1;
+    for (;;) {
+        QueryPtr rows = OpenQuery(
+            QStringLiteral("select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>:p1 and UM_INDEX is not null "
+                           "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc limit ")
+                + QString::number(kPreloadSlice),
+            {static_cast<qint64>(after)});
+        const int read = rows->RecordCount();
+        int owners = 0;
+        int lastOwner = 0;
+        LatestOfEachOwner(*rows, [&](int owner, int key) {
+            candidates.latest.emplace_back(owner, key);
+            lastOwner = owner;
+            ++owners;
+        });
+        if (read < kPreloadSlice)
+            break;
+        // The slice may end inside its last owner's rows: that owner is read
+        // again, whole, by the next slice (unless it alone filled it).
+        if (owners > 1) {
+            candidates.latest.pop_back();
+            after = candidates.latest.back().first;
+        } else {
+            after = lastOwner;
+        }
+    }
+    return candidates;
+}
+
+int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
+                            const ContractCandidates& candidates, int statementLimit)
+{
+    const std::vector<Transfer> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
+    // As many contracts per statement as its length allows (each adds about
+    // its key and owner three times).
+    std::size_t begin = 0;
+    while (begin < transfers.size()) {
+        std::size_t end = transfers.size();
+        QString sql = CopyStatement(transfers, begin, end, offsetUser, columns);
+        while (sql.size() > statementLimit && end - begin > 1) {
+            end = begin + std::max<std::size_t>(1, (end - begin) / 2);
+            sql = CopyStatement(transfers, begin, end, offsetUser, columns);
+        }
+        if (sql.size() > statementLimit)
+            throw Exception(QStringLiteral("Polecenie przeniesienia umowy ma %1 znaków, a serwer przyjmuje polecenia o "
+                                           "długości najwyżej %2 bajtów. Zwiększ na serwerze ustawienie "
+                                           "max_allowed_packet i uruchom łączenie ponownie; nic nie zostało zapisane.")
+                                .arg(sql.size())
+                                .arg(statementLimit));
+        ExecQuery(sql);
+        begin = end;
+    }
     return nextKey;
 }
 

@@ -18,6 +18,9 @@ struct MergeOptions {
     bool dryRun = false;
     // Filled just before the commit (or the rollback of a dry run).
     RunSummary* summary = nullptr;
+    // The longest statement the run may send; 0: as the server's
+    // max_allowed_packet allows (tests set less to see batches cut).
+    int maxStatementBytes = 0;
 };
 
 void RunMerge(MergeView& view, const MergeOptions& options = {});

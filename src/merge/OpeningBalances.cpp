@@ -1,4 +1,4 @@
-#include "dataaccess/Cp1250.h"
+#include "merge/BatchInsert.h"
 #include "dataaccess/Exceptions.h"
 #include "merge/CustomerBatch.h"
 #include "merge/SetBasedMerge.h"
@@ -8,9 +8,12 @@
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <array>
+#include <cctype>
+#include <iterator>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -22,9 +25,53 @@ const QString kBilansOtwarcia = QStringLiteral("Bilans otwarcia z połączenia b
 const QString kPrzelew = QStringLiteral("przelew");
 
 // The customer's columns copied into each of its requests, in the order of
-// the request's columns below.
+// the request's columns (PZ_NAZWISKO ... PZ_ADR_MIEJSCOWOSC).
 const char* const kNameColumns[] = {"U_NAZWISKO",     "U_IMIE",    "U_ADR_ULICA",      "U_ADR_NRDOMU",
                                     "U_ADR_NRLOKALU", "U_ADR_KOD", "U_ADR_MIEJSCOWOSC"};
+constexpr std::size_t kNameCount = std::size(kNameColumns);
+
+// How the bytes of each name column are introduced in a literal: the
+// character set of the target's customer column (binary for a column
+// without one), so that the server converts them into the request's column
+// exactly as a copy from column to column would. Nothing of a name passes
+// through the client's code page.
+using NameIntroducers = std::array<QString, kNameCount>;
+
+NameIntroducers ReadNameIntroducers()
+{
+    NameIntroducers introducers;
+    introducers.fill(QStringLiteral("_binary"));
+    QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME, CHARACTER_SET_NAME from information_schema.COLUMNS "
+                                          "where TABLE_SCHEMA = :p1 and TABLE_NAME = :p2"),
+                           {BazaDocelowa, QStringLiteral("Userdb")});
+    static const QRegularExpression charsetName(QStringLiteral("^[A-Za-z0-9_]+$"));
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString column = q->Fields(0).AsString();
+        for (std::size_t i = 0; i < kNameCount; ++i) {
+            if (column.compare(QLatin1String(kNameColumns[i]), Qt::CaseInsensitive) != 0 || q->Fields(1).IsNull())
+                continue;
+            const QString charset = q->Fields(1).AsString();
+            if (!charsetName.match(charset).hasMatch())
+                throw Exception(QStringLiteral("Nieznany zestaw znaków kolumny %1: %2").arg(column, charset));
+            introducers[i] = QLatin1Char('_') + charset;
+        }
+    }
+    return introducers;
+}
+
+// A name column as a literal of its own bytes: "_cp1250 X'A3F3'", or NULL.
+QString NameLiteral(const Field& hexField, const QString& introducer)
+{
+    if (hexField.IsNull())
+        return QStringLiteral("NULL");
+    const QString hex = hexField.AsString();
+    for (const QChar c : hex) {
+        if (!isxdigit(c.toLatin1()))
+            throw Exception(
+                QStringLiteral("Serwer podał niepoprawny zapis szesnastkowy pola %1").arg(hexField.FieldName()));
+    }
+    return introducer + QStringLiteral(" X'") + hex + QLatin1Char('\'');
+}
 
 // Year-month-day: every MySQL and MariaDB server takes it for a DATE column,
 // whatever the operator's locale.
@@ -40,41 +87,42 @@ struct BalanceDates {
     QString due;  // of a debt not yet due
 };
 
-// A name or address column read as UTF-8 in hex.
-NameValue NameValueOf(Field& hexField)
+// An amount as the server wrote it; empty for NULL (no such document).
+QString AmountOf(const Field& field)
 {
-    NameValue value;
-    if (hexField.IsNull())
-        return value;
-    value.null = false;
-    const QString hex = hexField.AsString();
-    const QString text = QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
-    value.hex = FromCp1250(ToCp1250(text)) != text;
-    value.text = value.hex ? hex : text;
-    return value;
+    return field.IsNull() ? QString() : field.AsString();
 }
 
-// The next batch of copied customers after key `after`, in key order.
-CustomerBatch ReadCustomers(const QString& T, int after)
+// The next batch of copied customers after key `after`, in key order, with
+// the amounts of their opening balances. The server compares and subtracts
+// the balances in their own column type, so a DECIMAL keeps every digit; a
+// NULL balance counts as 0.
+CustomerBatch ReadCustomers(const QString& T, int after, const NameIntroducers& introducers)
 {
-    // Names and addresses only of customers that may get a request.
+    // Names and addresses, as their bytes, only of customers that may get a
+    // request.
     QString names;
     for (const char* column : kNameColumns)
-        names += QStringLiteral(", if(U_SALDOZALEGLE > 0 or U_SALDO < 0, hex(convert(") + QString::fromUtf8(column)
-                 + QStringLiteral(" using utf8mb4)), null)");
-    QueryPtr q = OpenQuery(QStringLiteral("select U_INDEX, U_SALDOZALEGLE, U_SALDO") + names + QStringLiteral(" from ")
-                               + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX limit ")
-                               + QString::number(kBatchCustomers),
-                           {after});
+        names += QStringLiteral(", if(U_SALDOZALEGLE > 0 or U_SALDO < 0, hex(cast(") + QLatin1String(column)
+                 + QStringLiteral(" as binary)), null)");
+    QueryPtr q = OpenQuery(
+        QStringLiteral(
+            "select U_INDEX, if(U_SALDOZALEGLE > 0, U_SALDOZALEGLE, null), "
+            "if(U_SALDO < 0 and -U_SALDO > coalesce(U_SALDOZALEGLE, 0), -U_SALDO - coalesce(U_SALDOZALEGLE, 0), null), "
+            "if(coalesce(U_SALDOZALEGLE, 0) = 0 and U_SALDO > 0, U_SALDO, null)")
+            + names + QStringLiteral(" from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX limit ")
+            + QString::number(kBatchCustomers),
+        {after});
     CustomerBatch batch;
     batch.reserve(static_cast<std::size_t>(q->RecordCount()));
     for (q->First(); !q->Eof(); q->Next()) {
-        BatchCustomer customer;
-        customer.idx = q->Fields(0).AsInteger();
-        customer.z = q->Fields(1).AsFloat();
-        customer.s = q->Fields(2).AsFloat();
-        for (int i = 0; i < static_cast<int>(customer.nameAndAddress.size()); ++i)
-            customer.nameAndAddress[static_cast<std::size_t>(i)] = NameValueOf(q->Fields(3 + i));
+        BatchCustomer customer{
+            q->Fields(0).AsInteger(), AmountOf(q->Fields(1)), AmountOf(q->Fields(2)), AmountOf(q->Fields(3)), {}};
+        if (!customer.overdue.isEmpty() || !customer.notYetDue.isEmpty()) {
+            for (std::size_t i = 0; i < kNameCount; ++i)
+                customer.names +=
+                    QStringLiteral(", ") + NameLiteral(q->Fields(4 + static_cast<int>(i)), introducers[i]);
+        }
         batch.push_back(std::move(customer));
     }
     return batch;
@@ -84,7 +132,7 @@ CustomerBatch ReadCustomers(const QString& T, int after)
 struct Request {
     const BatchCustomer* customer;
     bool overdue;  // due since yesterday, else due in 21 days
-    double amount;
+    const QString* amount;
 };
 
 // The requests of a batch in the order they take their keys: customer by
@@ -93,30 +141,12 @@ std::vector<Request> RequestsOf(const CustomerBatch& batch)
 {
     std::vector<Request> requests;
     for (const BatchCustomer& c : batch) {
-        // Overdue debt.
-        if (c.z > 0)
-            requests.push_back({&c, true, c.z});
-        // Debt beyond the overdue part.
-        if (c.s < 0 && std::fabs(c.s) > c.z)
-            requests.push_back({&c, false, std::fabs(c.s) - c.z});
+        if (!c.overdue.isEmpty())
+            requests.push_back({&c, true, &c.overdue});
+        if (!c.notYetDue.isEmpty())
+            requests.push_back({&c, false, &c.notYetDue});
     }
     return requests;
-}
-
-// Appends a customer's name or address column as the request gets it and
-// returns what to write where it stands again.
-QString AppendNameValue(StatementBuilder& b, const NameValue& value)
-{
-    if (value.null) {
-        b << QStringLiteral("NULL");
-        return QStringLiteral("NULL");
-    }
-    if (!value.hex)
-        return b.Bind(value.text);
-    b << QStringLiteral("convert(unhex(");
-    const QString marker = b.Bind(value.text);
-    b << QStringLiteral(") using utf8mb4)");
-    return QStringLiteral("convert(unhex(") + marker + QStringLiteral(") using utf8mb4)");
 }
 
 // The numbers the requests are expected to get: the latest number plus one,
@@ -129,107 +159,113 @@ struct ExpectedNumbers {
     int highestKey = 0;  // of the requests known so far
 };
 
-// Inserts the requests, reads back the keys the target's counter gave them
-// (above the highest request key known before) and writes one position per
-// request.
-void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, ExpectedNumbers& expected)
+// Inserts the requests; an amount goes as the text the server gave, which
+// it reads back exactly into a DECIMAL column and to the nearest value into
+// a floating one.
+void InsertRequests(const QString& T, const std::vector<Request>& requests, const BalanceDates& dates,
+                    ExpectedNumbers& expected, int statementLimit)
+{
+    BatchInsert insert(
+        QStringLiteral("insert ") + T
+            + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+                             "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+                             "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+                             "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values "),
+        QStringLiteral("Pz"), statementLimit);
+    StatementBuilder row;
+    for (const Request& r : requests) {
+        const QString& issued = r.overdue ? dates.yesterday : dates.today;
+        const QString& due = r.overdue ? dates.yesterday : dates.due;
+        const int number = CheckedColumnValue(expected.next++, QStringLiteral("PZ_NUMER"));
+        row << QStringLiteral("(") << Value{r.customer->idx} << QStringLiteral(", ") << Shared{issued, issued}
+            << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", ")
+            << Shared{due, due} << QStringLiteral(", 0, ") << Shared{QStringLiteral("forma"), kPrzelew}
+            << QStringLiteral(", 0, ");
+        const QString amount = row.Bind(*r.amount);
+        row << QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount + QStringLiteral(", ") << Value{number}
+            << QStringLiteral(", ") << Value{QString::number(number) + expected.suffix} << r.customer->names
+            << QStringLiteral(")");
+        insert.Add(row.TakeSql());
+    }
+    insert.Flush();
+}
+
+// The keys the batch's requests took, in the order the rows took them.
+// Rows that other sessions commit meanwhile are not in this transaction's
+// snapshot, and the owners tell ours apart besides.
+std::vector<int> NewRequestKeys(const QString& T, const CustomerBatch& batch, int highestKeyBefore,
+                                std::size_t expectedCount)
+{
+    QueryPtr keys = OpenQuery(QStringLiteral("select PZ_INDEX from ") + T
+                                  + QStringLiteral(".Pz where PZ_INDEX>:p1 and PZ_INDEXUSER>=:p2 and PZ_INDEXUSER<=:p3 "
+                                                   "order by PZ_INDEX"),
+                              {highestKeyBefore, batch.front().idx, batch.back().idx});
+    if (keys->RecordCount() != static_cast<int>(expectedCount))
+        throw Exception(QStringLiteral("Po zapisie %1 dokumentów bilansu otwarcia tabela Pz bazy docelowej ma ich %2; "
+                                       "nie wiadomo, które klucze są nowe.")
+                            .arg(expectedCount)
+                            .arg(keys->RecordCount()));
+    std::vector<int> list;
+    list.reserve(expectedCount);
+    for (keys->First(); !keys->Eof(); keys->Next())
+        list.push_back(keys->Fields(0).AsInteger());
+    return list;
+}
+
+// One position per request.
+void InsertRequestPositions(const QString& T, const std::vector<Request>& requests, const std::vector<int>& keys,
+                            int statementLimit)
+{
+    BatchInsert insert(QStringLiteral("insert ") + T
+                           + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, "
+                                            "PZP_SYMBOL, PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values "),
+                       QStringLiteral("PzPozycje"), statementLimit);
+    StatementBuilder row;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        row << QStringLiteral("(") << Value{keys[i]} << QStringLiteral(", ")
+            << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
+            << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
+            << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
+            << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ");
+        const QString amount = row.Bind(*requests[i].amount);
+        row << QStringLiteral(", ") + amount + QStringLiteral(")");
+        insert.Add(row.TakeSql());
+    }
+    insert.Flush();
+}
+
+// The batch's payment requests with their positions, names and addresses.
+void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, ExpectedNumbers& expected,
+                   int statementLimit)
 {
     const std::vector<Request> requests = RequestsOf(batch);
     if (requests.empty())
         return;
-
-    StatementBuilder b;
-    b.Reserve(requests.size() * 11 + 4);
-    b << QStringLiteral("insert ") + T
-             + QStringLiteral(
-                 ".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
-                 "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
-                 "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
-                 "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
-    const BatchCustomer* named = nullptr;
-    std::array<QString, std::tuple_size_v<NameAndAddress>> nameMarkers;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        const Request& r = requests[i];
-        const QString& issued = r.overdue ? dates.yesterday : dates.today;
-        const QString& due = r.overdue ? dates.yesterday : dates.due;
-        b << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{r.customer->idx} << QStringLiteral(", ")
-          << Shared{issued, issued} << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia}
-          << QStringLiteral(", ") << Shared{due, due} << QStringLiteral(", 0, ")
-          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", 0, ");
-        const QString amount = b.Bind(r.amount);
-        b << QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount + QStringLiteral(", ");
-        const int number = CheckedColumnValue(expected.next++, QStringLiteral("PZ_NUMER"));
-        b << Value{number} << QStringLiteral(", ") << Value{QString::number(number) + expected.suffix};
-        // A customer's two requests share the values of its name and address.
-        for (std::size_t column = 0; column < nameMarkers.size(); ++column) {
-            b << QStringLiteral(", ");
-            if (named == r.customer)
-                b << nameMarkers[column];
-            else
-                nameMarkers[column] = AppendNameValue(b, r.customer->nameAndAddress[column]);
-        }
-        named = r.customer;
-        b << QStringLiteral(")");
-    }
-    ExecQuery(b.Sql(), b.Args());
-
-    // The keys in the order the rows took them. Rows that other sessions
-    // commit meanwhile are not in this transaction's snapshot, and the
-    // owners tell ours apart besides.
-    QueryPtr keys = OpenQuery(QStringLiteral("select PZ_INDEX from ") + T
-                                  + QStringLiteral(".Pz where PZ_INDEX>:p1 and PZ_INDEXUSER>=:p2 and PZ_INDEXUSER<=:p3 "
-                                                   "order by PZ_INDEX"),
-                              {expected.highestKey, batch.front().idx, batch.back().idx});
-    if (keys->RecordCount() != static_cast<int>(requests.size()))
-        throw Exception(QStringLiteral("Po zapisie %1 dokumentów bilansu otwarcia tabela Pz bazy docelowej ma ich %2; "
-                                       "nie wiadomo, które klucze są nowe.")
-                            .arg(requests.size())
-                            .arg(keys->RecordCount()));
-
-    StatementBuilder p;
-    p.Reserve(requests.size() * 2 + 4);
-    p << QStringLiteral("insert ") + T
-             + QStringLiteral(
-                 ".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
-                 "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
-    std::size_t i = 0;
-    int previousKey = 0;
-    for (keys->First(); !keys->Eof(); keys->Next(), ++i) {
-        const int key = keys->Fields(0).AsInteger();
-        previousKey = key;
-        p << QString::fromLatin1(i == 0 ? "(" : ", (") << Value{key} << QStringLiteral(", ")
-          << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
-          << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
-          << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
-          << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ");
-        const QString amount = p.Bind(requests[i].amount);
-        p << QStringLiteral(", ") + amount + QStringLiteral(")");
-    }
-    ExecQuery(p.Sql(), p.Args());
-    expected.highestKey = previousKey;
+    InsertRequests(T, requests, dates, expected, statementLimit);
+    const std::vector<int> keys = NewRequestKeys(T, batch, expected.highestKey, requests.size());
+    InsertRequestPositions(T, requests, keys, statementLimit);
+    expected.highestKey = keys.back();
 }
 
 // A credit becomes a payment.
-void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDates& dates)
+void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, int statementLimit)
 {
-    StatementBuilder b;
-    b << QStringLiteral("insert ") + T
-             + QStringLiteral(
-                 ".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, "
-                 "O_KWOTA, O_DATADODANIA) values ");
-    bool any = false;
+    BatchInsert insert(QStringLiteral("insert ") + T
+                           + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, "
+                                            "O_FORMAPLATNOSCI, O_KWOTA, O_DATADODANIA) values "),
+                       QStringLiteral("Oplaty"), statementLimit);
+    StatementBuilder row;
     for (const BatchCustomer& c : batch) {
-        if (!(c.z == 0 && c.s > 0))
+        if (c.credit.isEmpty())
             continue;
         const Shared today{QStringLiteral("dzis"), dates.today};
-        b << QString::fromLatin1(any ? ", (" : "(") << Value{c.idx} << QStringLiteral(", ") << today
-          << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", 0, ")
-          << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", ") << Value{std::fabs(c.s)}
-          << QStringLiteral(", ") << today << QStringLiteral(")");
-        any = true;
+        row << QStringLiteral("(") << Value{c.idx} << QStringLiteral(", ") << today << QStringLiteral(", ")
+            << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", 0, ")
+            << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", ") << Value{c.credit}
+            << QStringLiteral(", ") << today << QStringLiteral(")");
+        insert.Add(row.TakeSql());
     }
-    if (any)
-        ExecQuery(b.Sql(), b.Args());
+    insert.Flush();
 }
 
 // The highest key of a document table and the number of its latest
@@ -300,18 +336,19 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
         {QStringLiteral("NumeracjaMiesieczna")});
     ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
                              NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today), before.request};
+    const NameIntroducers introducers = ReadNameIntroducers();
     int after = state.OffsetUser;
     const long long total = GetAsInteger(
         QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1"), {state.OffsetUser});
     long long done = 0;
     for (;;) {
-        const CustomerBatch batch = ReadCustomers(T, after);
+        const CustomerBatch batch = ReadCustomers(T, after, introducers);
         if (batch.empty())
             break;
-        WriteRequests(T, batch, dates, expected);
-        WritePayments(T, batch, dates);
-        nextContractKey =
-            TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates);
+        WriteRequests(T, batch, dates, expected, run.statementLimit);
+        WritePayments(T, batch, dates, run.statementLimit);
+        nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates,
+                                                  run.statementLimit);
         done += static_cast<long long>(batch.size());
         run.view.ReportProgress(done, total);
         ShowProgressMarks(run.view, batch);

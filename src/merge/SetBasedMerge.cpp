@@ -1,9 +1,16 @@
 #include "merge/SetBasedMerge.h"
 
+#include "merge/BatchInsert.h"
+#include "sqlhelpers/SqlHelpers.h"
+
 namespace harvoln {
 
 void RunSetBasedStages(RunContext& run)
 {
+    // Read once: a batch statement is cut to fit it.
+    run.statementLimit = run.options.maxStatementBytes > 0
+                             ? run.options.maxStatementBytes
+                             : StatementLimit(GetAsInteger(QStringLiteral("select @@max_allowed_packet")));
     const ContractCandidates candidates = CopyCustomers(run);
     const DocumentKeysBefore before = WriteOpeningBalances(run, candidates);
     NumberDocumentsAndCommit(run, before);

@@ -24,8 +24,8 @@ inline constexpr int kNumberingBatchKeys = 5000;
 void RunSetBasedStages(RunContext& run);
 
 // Customers, devices, subscription positions and notes into the target with
-// shifted keys, every customer into a new merge group; last, the working
-// tables of the contract transfer.
+// shifted keys, every customer into a new merge group; last, where the
+// contract transfer finds the latest contracts.
 ContractCandidates CopyCustomers(RunContext& run);
 
 // The target's documents before any opening balance: the highest keys, and

@@ -40,6 +40,15 @@ StatementBuilder& StatementBuilder::operator<<(const Shared& value)
     return *this;
 }
 
+QString StatementBuilder::TakeSql()
+{
+    if (!args_.empty())
+        throw Exception(QStringLiteral("Wiersz polecenia zbiorczego wymaga parametrów: %1").arg(sql_.left(200)));
+    QString sql = std::move(sql_);
+    sql_.clear();
+    return sql;
+}
+
 void StatementBuilder::AppendNewMarker(const TVarRec& value)
 {
     char digits[24];

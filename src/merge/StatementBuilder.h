@@ -39,6 +39,10 @@ public:
     void Reserve(std::size_t values) { args_.reserve(values); }
 
     const QString& Sql() const { return sql_; }
+    // The text so far, handed over and cleared, the shared values still
+    // known: one row of a batch at a time. Only for text with every value in
+    // place (Exception when a marker was needed).
+    QString TakeSql();
     const ArgList& Args() const { return args_; }
 
 private:

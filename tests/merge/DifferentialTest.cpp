@@ -11,6 +11,7 @@
 #include "support/ProgramTexts.h"
 
 #include <functional>
+#include <utility>
 #include <optional>
 #include <ostream>
 
@@ -51,6 +52,13 @@ struct DiffCase {
     // Over the reference pair after the runs ({S}, {T}: the databases):
     // 1 when the case holds what it is named for.
     const char* witness = nullptr;
+    // The longest statement the set-based engine may send (0: the server's
+    // limit).
+    int maxStatementBytes = 0;
+    // A server variable set globally for the set-based engine's run, e.g.
+    // {"max_allowed_packet", "1048576"}; such cases are named *ServerWide*
+    // and run alone.
+    std::pair<const char*, const char*> serverWide = {nullptr, nullptr};
 };
 
 // Failure messages name the case, not its bytes.
@@ -222,6 +230,130 @@ void PrimaryKeysOnly(RawDb& db, const Pair& pair)
             db.Exec("alter table " + In(database, table) + " drop index " + RawDb::QuoteName(index));
 }
 
+// The customer's name and address columns, as each request copies them.
+const char* const kNameColumns[] = {"U_NAZWISKO",     "U_IMIE",    "U_ADR_ULICA",      "U_ADR_NRDOMU",
+                                    "U_ADR_NRLOKALU", "U_ADR_KOD", "U_ADR_MIEJSCOWOSC"};
+
+// Every byte from 0x00 to 0xFF, the five that cp1250 leaves undefined among
+// them, in each name and address column of a cp1250 source (keys 1 to 256,
+// each column a byte of its own between two letters), and a request for
+// every customer.
+void EveryCp1250Byte(RawDb& db, const Pair& pair)
+{
+    std::string set = "U_SALDOZALEGLE = 1";
+    for (int i = 0; i < 7; ++i)
+        set += std::string(", ") + kNameColumns[i] + " = char(0x61, (U_INDEX + " + std::to_string(37 * i)
+               + ") % 256, 0x7A using cp1250)";
+    db.Exec("update " + In(pair.source, "Userdb") + " set " + set);
+}
+
+// U+0081, U+0083, U+0088, U+0090 and U+0098: the characters a client's
+// cp1250 table maps to the bytes cp1250 leaves undefined.
+void UndefinedCp1250BytesAsCharacters(RawDb& db, const Pair& pair)
+{
+    db.Exec("update " + In(pair.source, "Userdb")
+            + " set U_NAZWISKO = concat(left(U_NAZWISKO, 20), _utf8mb4 X'C281C283C288C290C298'), "
+              "U_ADR_MIEJSCOWOSC = concat(_utf8mb4 X'C290', left(U_ADR_MIEJSCOWOSC, 40)), U_SALDOZALEGLE = 3 "
+              "where U_INDEX % 2 = 0");
+}
+
+// Byte 0x81, a control character of latin2, in first names.
+void Latin2Byte81(RawDb& db, const Pair& pair)
+{
+    db.Exec("update " + In(pair.source, "Userdb")
+            + " set U_IMIE = concat(char(0x81 using latin2), left(U_IMIE, 30)), U_SALDOZALEGLE = 3 "
+              "where U_INDEX % 2 = 1");
+}
+
+// Surnames and first names in binary columns holding cp1250 bytes.
+void BinaryNameColumns(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases()) {
+        db.Exec("alter table " + In(database, "Userdb")
+                + " modify U_NAZWISKO varbinary(60) not null default '', modify U_IMIE varbinary(40) not null "
+                  "default ''");
+        db.Exec("alter table " + In(database, "Pz")
+                + " modify PZ_NAZWISKO varbinary(60) null default null, modify PZ_IMIE varbinary(40) null default "
+                  "null");
+    }
+    db.Exec("update " + In(pair.source, "Userdb")
+            + " set U_NAZWISKO = X'A3F3646BB9', U_IMIE = concat(X'8C9F81', U_INDEX), U_SALDOZALEGLE = 2 "
+              "where U_INDEX % 3 <> 0");
+}
+
+// A contract table without a primary key: the latest contract of one
+// customer shares its key with another customer's older contract, and two
+// other customers' latest contracts share a key.
+void ContractKeysShared(RawDb& db, const Pair& pair)
+{
+    const std::string contracts = In(pair.source, "Umowy");
+    db.Exec("alter table " + contracts + " drop primary key");
+    const auto owners = db.Query("select UM_INDEXUSER from " + contracts
+                                 + " group by UM_INDEXUSER having count(*) >= 2 order by UM_INDEXUSER limit 4");
+    ASSERT_EQ(owners.size(), 4u);
+    const auto owner = [&](std::size_t i) { return owners.at(i).at(0).value(); };
+    const auto latestKey = [&](std::size_t i) {
+        return db
+            .Query("select UM_INDEX from " + contracts + " where UM_INDEXUSER = " + owner(i)
+                   + " order by UM_DATAZAWARCIA desc, UM_INDEX desc limit 1")
+            .at(0)
+            .at(0)
+            .value();
+    };
+    db.Exec("update " + contracts + " set UM_INDEX = " + latestKey(0) + " where UM_INDEXUSER = " + owner(1)
+            + " order by UM_DATAZAWARCIA, UM_INDEX limit 1");
+    db.Exec("update " + contracts + " set UM_INDEX = " + latestKey(2) + " where UM_INDEXUSER = " + owner(3)
+            + " order by UM_DATAZAWARCIA desc, UM_INDEX desc limit 1");
+}
+
+// Balances of DECIMAL(20,6) at the edges of what a double holds exactly,
+// and amount columns to take them.
+void DecimalExtremes(RawDb& db, const Pair& pair)
+{
+    const std::string amount = " decimal(20,6) not null default 0";
+    for (const std::string& database : pair.Databases()) {
+        db.Exec("alter table " + In(database, "Userdb") + " modify U_SALDO" + amount + ", modify U_SALDOZALEGLE"
+                + amount);
+        db.Exec("alter table " + In(database, "Pz") + " modify PZ_KWOTADOZAPLATY" + amount
+                + ", modify PZ_KWOTADOROZLICZENIA" + amount + ", modify PZ_SUMABRUTTO" + amount);
+        db.Exec("alter table " + In(database, "PzPozycje") + " modify PZP_WARTOSCBRUTTO" + amount
+                + ", modify PZP_CENABRUTTO" + amount);
+        db.Exec("alter table " + In(database, "Oplaty") + " modify O_KWOTA" + amount + ", modify O_KWOTADOROZLICZENIA"
+                + amount);
+    }
+    const std::string users = In(pair.source, "Userdb");
+    db.Exec("update " + users + " set U_SALDOZALEGLE = 0, U_SALDO = -12345678901234.123456 where U_INDEX % 5 = 0");
+    db.Exec("update " + users + " set U_SALDOZALEGLE = 0, U_SALDO = 99999999999999.999999 where U_INDEX % 5 = 1");
+    db.Exec("update " + users
+            + " set U_SALDOZALEGLE = 12345678901234.123456, U_SALDO = -99999999999999.999999 where U_INDEX % 5 = 2");
+    db.Exec("update " + users + " set U_SALDOZALEGLE = 0.000001, U_SALDO = -0.000003 where U_INDEX % 5 = 3");
+}
+
+// Long names outside cp1250 (150 Cyrillic letters in four columns) and two
+// requests for every customer: a batch's requests take megabytes.
+void LongNamesBeyondCp1250(RawDb& db, const Pair& pair)
+{
+    for (const std::string& database : pair.Databases()) {
+        db.Exec("alter table " + In(database, "Userdb")
+                + " modify U_NAZWISKO varchar(200) not null default '', modify U_IMIE varchar(200) not null default "
+                  "'', modify U_ADR_ULICA varchar(200) not null default '', modify U_ADR_MIEJSCOWOSC varchar(200) "
+                  "not null default ''");
+        db.Exec("alter table " + In(database, "Pz")
+                + " modify PZ_NAZWISKO varchar(200) null, modify PZ_IMIE varchar(200) null, modify PZ_ADR_ULICA "
+                  "varchar(200) null, modify PZ_ADR_MIEJSCOWOSC varchar(200) null");
+    }
+    db.Exec("update " + In(pair.source, "Userdb")
+            + " set U_NAZWISKO = concat(repeat('Жж', 74), U_INDEX % 100), U_IMIE = repeat('Юля', 50), "
+              "U_ADR_ULICA = repeat('Щ', 150), U_ADR_MIEJSCOWOSC = repeat('ё', 150), U_SALDOZALEGLE = 10, "
+              "U_SALDO = -30");
+}
+
+// The source's contracts without an index by owner.
+void ContractsWithoutOwnerIndex(RawDb& db, const Pair& pair)
+{
+    db.Exec("alter table " + In(pair.source, "Umowy") + " drop index Umowy_User");
+}
+
 // --- The cases ---------------------------------------------------------------
 
 const DiffCase kCases[] = {
@@ -315,14 +447,100 @@ const DiffCase kCases[] = {
      .source = Source(38, 40),
      .target = With(Target(39, 60, "0"), [](GeneratorOptions& o) { o.keyGaps = false; }),
      .prepare = LatestDocumentsTied},
+    {.name = "EveryCp1250Byte",
+     .source = With(Source(48, 256), [](GeneratorOptions& o) { o.keyGaps = false; }),
+     .target = Target(49, 20, "1"),
+     .sourceCharset = "cp1250",
+     .targetCharset = "cp1250",
+     .prepare = EveryCp1250Byte,
+     .witness = "select count(distinct hex(U_NAZWISKO)) = 256 and count(distinct hex(U_ADR_KOD)) = 256 and "
+                "(select count(distinct hex(PZ_IMIE)) from {T}.Pz where hex(PZ_IMIE) in ('61817A', '61837A', '61887A', "
+                "'61907A', "
+                "'61987A')) = 5 from {S}.Userdb"},
+    {.name = "UndefinedCp1250BytesAsCharacters",
+     .source = Source(50, 60),
+     .target = Target(51, 20, "0"),
+     .prepare = UndefinedCp1250BytesAsCharacters,
+     .witness = "select count(*) > 0 from {T}.Pz where hex(PZ_NAZWISKO) like '%C281C283C288C290C298'"},
+    {.name = "Latin2Byte81",
+     .source = Source(52, 60),
+     .target = Target(53, 20, "0"),
+     .sourceCharset = "latin2",
+     .targetCharset = "latin2",
+     .prepare = Latin2Byte81,
+     .witness = "select count(*) > 0 from {T}.Pz where hex(PZ_IMIE) like '81%'"},
+    {.name = "BinaryNameColumns",
+     .source = Source(54, 60),
+     .target = Target(55, 20, "1"),
+     .prepare = BinaryNameColumns,
+     .witness = "select count(*) > 0 from {T}.Pz where PZ_NAZWISKO = X'A3F3646BB9'"},
+    {.name = "ContractKeysSharedWithoutPrimaryKey",
+     .source = Source(56, 120),
+     .target = Target(57, 20, "0"),
+     .prepare = ContractKeysShared,
+     .witness = "select count(*) = 2 from (select UM_INDEX from {S}.Umowy group by UM_INDEX having "
+                "count(distinct UM_INDEXUSER) > 1) k"},
+    {.name = "DecimalExtremes",
+     .source = Source(58, 50),
+     .target = Target(59, 20, "1"),
+     .prepare = DecimalExtremes,
+     .witness = "select (select count(*) from {T}.Oplaty where O_KWOTA = 99999999999999.999999) > 0 and (select "
+                "count(*) from {T}.Pz where PZ_KWOTADOZAPLATY = 87654321098765.876543) > 0 and (select count(*) "
+                "from {T}.PzPozycje where PZP_CENABRUTTO = 12345678901234.123456) > 0"},
+    {.name = "StatementsCutToASmallLimit",
+     .source = Source(60, 300),
+     .target = Target(61, 30, "1"),
+     .prepare = NamesBeyondCp1250,
+     .maxStatementBytes = 4000},
+};
+
+// Cases that set a server variable for every new session: they run alone.
+const DiffCase kServerWideCases[] = {
+    {.name = "PacketLimitOf1MiB",
+     .source = With(Source(62, 2000), [](GeneratorOptions& o) { o.keyGaps = false; }),
+     .target = Target(63, 30, "1"),
+     .prepare = LongNamesBeyondCp1250,
+     .witness = "select count(*) = 4000 from {T}.Pz where char_length(PZ_ADR_ULICA) = 150",
+     .serverWide = {"max_allowed_packet", "1048576"}},
+    {.name = "ForcedPrimaryKeys",
+     .source = Source(64, 300),
+     .target = Target(65, 30, "0"),
+     .prepare = ContractsWithoutOwnerIndex,
+     .serverWide = {"innodb_force_primary_key", "ON"}},
 };
 
 // --- The fixture -------------------------------------------------------------
 
-void SetBasedMerge(MergeView& view)
-{
-    RunMerge(view);
-}
+// A server variable set globally for a scope, put back at its end.
+class GlobalSetting {
+public:
+    GlobalSetting(RawDb& db, std::pair<const char*, const char*> setting)
+        : db_(db), name_(setting.first ? setting.first : "")
+    {
+        if (name_.empty())
+            return;
+        old_ = db_.Query("select @@global." + name_).at(0).at(0).value_or("");
+        db_.Exec("set global " + name_ + " = " + setting.second);
+    }
+    ~GlobalSetting()
+    {
+        if (name_.empty())
+            return;
+        try {
+            // Numbers and switches as the server showed them.
+            db_.Exec("set global " + name_ + " = " + old_);
+        } catch (const std::exception& failure) {
+            ADD_FAILURE() << "the server's " << name_ << " was not put back to " << old_ << ": " << failure.what();
+        }
+    }
+    GlobalSetting(const GlobalSetting&) = delete;
+    GlobalSetting& operator=(const GlobalSetting&) = delete;
+
+private:
+    RawDb& db_;
+    std::string name_;
+    std::string old_;
+};
 
 // What one engine's run left.
 struct Outcome {
@@ -357,9 +575,18 @@ protected:
         return pair;
     }
 
-    using Engine = void (*)(MergeView&);
+    using Engine = std::function<void(MergeView&)>;
 
-    Outcome RunEngine(Engine engine, const Pair& pair)
+    static Engine SetBased(int maxStatementBytes = 0)
+    {
+        return [maxStatementBytes](MergeView& view) {
+            MergeOptions options;
+            options.maxStatementBytes = maxStatementBytes;
+            RunMerge(view, options);
+        };
+    }
+
+    Outcome RunEngine(const Engine& engine, const Pair& pair)
     {
         ConnectionSettings settings = view_->Settings();
         settings.source = QString::fromStdString(pair.source);
@@ -437,7 +664,10 @@ TEST_P(DifferentialTest, SetBasedEngineLeavesWhatTheReferenceLeaves)
     const auto sourceBefore = Checksums(reference.source);
 
     const Outcome old = RunEngine(&reference::RunReferenceMerge, reference);
-    const Outcome now = RunEngine(&SetBasedMerge, twin);
+    const Outcome now = [&] {
+        const GlobalSetting setting(db(), c.serverWide);
+        return RunEngine(SetBased(c.maxStatementBytes), twin);
+    }();
 
     ExpectCommitted(old, "the reference");
     ExpectCommitted(now, "the set-based engine");
@@ -471,7 +701,7 @@ TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
         false);
     const auto before = Checksums(pair.target);
 
-    const Outcome now = RunEngine(&SetBasedMerge, pair);
+    const Outcome now = RunEngine(SetBased(), pair);
 
     EXPECT_NE(now.failure.find("Примечание"), std::string::npos) << now.failure;
     EXPECT_NE(now.failure.find("cp1250"), std::string::npos) << now.failure;
@@ -489,7 +719,7 @@ TEST_F(EnginesPartTest, StampsOfCopiedRowsStayAsInTheSource)
         {.name = "", .source = Source(42, 30), .target = Target(43, 10, "1"), .prepare = ColumnsStampedOnUpdate},
         false);
 
-    const Outcome now = RunEngine(&SetBasedMerge, pair);
+    const Outcome now = RunEngine(SetBased(), pair);
 
     ExpectCommitted(now, "the set-based engine");
     const std::string shift = std::to_string(now.offsetUser);
@@ -526,7 +756,7 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
                   + In(pair.target, "Userdb") + ")"),
               0);
 
-    const Outcome now = RunEngine(&SetBasedMerge, pair);
+    const Outcome now = RunEngine(SetBased(), pair);
 
     ExpectCommitted(now, "the set-based engine");
     // No old document points at a copied customer.
@@ -537,8 +767,45 @@ TEST_F(EnginesPartTest, DocumentsTheRunDidNotWriteStayAsTheyWere)
     EXPECT_EQ(Query(payments), paymentsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Differential, DifferentialTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); });
+// A limit that not even one row fits under stops the run before it writes,
+// naming the server's setting.
+TEST_F(EnginesPartTest, ARowLongerThanTheStatementLimitIsRefused)
+{
+    const Pair pair = MakePair({.name = "", .source = Source(66, 30), .target = Target(67, 10, "1")}, false);
+    const auto before = Checksums(pair.target);
+
+    const Outcome now = RunEngine(SetBased(300), pair);
+
+    EXPECT_NE(now.failure.find("max_allowed_packet"), std::string::npos) << now.failure;
+    EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
+        << now.log.toStdString();
+    EXPECT_EQ(Checksums(pair.target), before);
+}
+
+// A contract table without a primary key holding a customer's latest
+// contract twice: which row to copy cannot be told, so the run stops before
+// it writes (the reference copied whichever the server read first).
+TEST_F(EnginesPartTest, LatestContractTwiceOverIsRefused)
+{
+    const Pair pair = MakePair({.name = "", .source = Source(68, 30), .target = Target(69, 10, "1")}, false);
+    const std::string contracts = In(pair.source, "Umowy");
+    db().Exec("alter table " + contracts + " drop primary key");
+    db().Exec("insert into " + contracts + " select * from " + contracts
+              + " where UM_INDEXUSER = (select min(UM_INDEXUSER) from " + contracts
+              + ") order by UM_DATAZAWARCIA desc, UM_INDEX desc limit 1");
+    const auto before = Checksums(pair.target);
+
+    const Outcome now = RunEngine(SetBased(), pair);
+
+    EXPECT_NE(now.failure.find("nie wiadomo, który przenieść"), std::string::npos) << now.failure;
+    EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
+        << now.log.toStdString();
+    EXPECT_EQ(Checksums(pair.target), before);
+}
+
+const auto kCaseName = [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Differential, DifferentialTest, ::testing::ValuesIn(kCases), kCaseName);
+INSTANTIATE_TEST_SUITE_P(DifferentialServerWide, DifferentialTest, ::testing::ValuesIn(kServerWideCases), kCaseName);
 
 }  // namespace
 }  // namespace harvoln::mergetest

@@ -2,7 +2,11 @@
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 
+#include "dataaccess/Exceptions.h"
+#include "dataaccess/Field.h"
+
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 namespace harvoln::reference {
@@ -19,8 +23,78 @@ QString DateText(const QDate& date)
     return date.toString(Qt::ISODate);
 }
 
+// A DECIMAL balance to its last digit: units of 10^-scale. Read as a
+// floating value, a balance of DECIMAL(20,6) lost its last digits (the
+// run once did so); a floating column still goes through doubles.
+struct Decimal {
+    __int128 units = 0;
+    int scale = 0;
+};
+
+bool IsDecimal(const Field& field)
+{
+    return field.DataType() == ftBCD || field.DataType() == ftFMTBcd;
+}
+
+Decimal DecimalOf(const Field& field)
+{
+    Decimal d;
+    const QString text = field.IsNull() ? QStringLiteral("0") : field.AsString();
+    bool negative = false, fraction = false;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('-'))
+            negative = true;
+        else if (c == QLatin1Char('.'))
+            fraction = true;
+        else if (c.isDigit()) {
+            d.units = d.units * 10 + c.digitValue();
+            d.scale += fraction ? 1 : 0;
+            if (++digits > 36)
+                throw Exception(QStringLiteral("reference: decimal too long: ") + text);
+        }
+    }
+    if (negative)
+        d.units = -d.units;
+    return d;
+}
+
+Decimal Rescaled(Decimal d, int scale)
+{
+    for (; d.scale < scale; ++d.scale)
+        d.units *= 10;
+    return d;
+}
+
+Decimal Minus(Decimal a, Decimal b)
+{
+    const int scale = std::max(a.scale, b.scale);
+    return {Rescaled(a, scale).units - Rescaled(b, scale).units, scale};
+}
+
+int Sign(const Decimal& d)
+{
+    return d.units > 0 ? 1 : d.units < 0 ? -1 : 0;
+}
+
+QString Text(Decimal d)
+{
+    const bool negative = d.units < 0;
+    unsigned __int128 u = negative ? -static_cast<unsigned __int128>(d.units) : d.units;
+    QString digits;
+    do {
+        digits.prepend(QChar(u'0' + static_cast<int>(u % 10)));
+        u /= 10;
+    } while (u != 0);
+    while (digits.size() <= d.scale)
+        digits.prepend(QLatin1Char('0'));
+    if (d.scale > 0)
+        digits.insert(digits.size() - d.scale, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
 // One payment-request document with its single position.
-void InsertRequest(const QString& T, int idx, const QString& issued, const QString& due, double amount)
+void InsertRequest(const QString& T, int idx, const QString& issued, const QString& due, const TVarRec& amount)
 {
     ExecQuery(QStringLiteral("insert ") + T
                   + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
@@ -35,6 +109,16 @@ void InsertRequest(const QString& T, int idx, const QString& issued, const QStri
                                    "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO"
                                    ") values ( :p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
               {P, kBilansOtwarcia, 1, QStringLiteral("szt."), QStringLiteral("BO"), amount, amount});
+}
+
+// A credit becomes a payment.
+void InsertPayment(const QString& T, int idx, const QString& today, const TVarRec& amount)
+{
+    ExecQuery(QStringLiteral("insert ") + T
+                  + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, "
+                                   "O_FORMAPLATNOSCI, O_KWOTA, O_DATADODANIA) "
+                                   "values ( :p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
+              {idx, today, kBilansOtwarcia, 0, kPrzelew, amount, today});
 }
 
 }  // namespace
@@ -81,24 +165,30 @@ void BilansOtwarciaIUmowy(RunContext& run)
 
     for (Q->First(); !Q->Eof(); Q->Next()) {
         const int idx = Q->FieldByName(QStringLiteral("U_INDEX")).AsInteger();
-        const double z = Q->FieldByName(QStringLiteral("U_SALDOZALEGLE")).AsFloat();
-        const double s = Q->FieldByName(QStringLiteral("U_SALDO")).AsFloat();
-
-        // Overdue debt: due since yesterday.
-        if (z > 0)
-            InsertRequest(T, idx, yesterdayText, yesterdayText, z);
-
-        // Debt beyond the overdue part: due in 21 days.
-        if (s < 0 && std::fabs(s) > z)
-            InsertRequest(T, idx, todayText, dueText, std::fabs(s) - z);
-
-        // Credit: a payment.
-        if (z == 0 && s > 0) {
-            ExecQuery(QStringLiteral("insert ") + T
-                          + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, "
-                                           "O_FORMAPLATNOSCI, O_KWOTA, O_DATADODANIA) "
-                                           "values ( :p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
-                      {idx, todayText, kBilansOtwarcia, 0, kPrzelew, std::fabs(s), todayText});
+        const Field& zField = Q->FieldByName(QStringLiteral("U_SALDOZALEGLE"));
+        const Field& sField = Q->FieldByName(QStringLiteral("U_SALDO"));
+        if (IsDecimal(zField) && IsDecimal(sField)) {
+            const Decimal z = DecimalOf(zField);
+            const Decimal s = DecimalOf(sField);
+            const Decimal debt = Minus(Decimal{}, s);
+            // Overdue debt: due since yesterday.
+            if (Sign(z) > 0)
+                InsertRequest(T, idx, yesterdayText, yesterdayText, Text(z));
+            // Debt beyond the overdue part: due in 21 days.
+            if (Sign(s) < 0 && Sign(Minus(debt, z)) > 0)
+                InsertRequest(T, idx, todayText, dueText, Text(Minus(debt, z)));
+            // Credit: a payment.
+            if (Sign(z) == 0 && Sign(s) > 0)
+                InsertPayment(T, idx, todayText, Text(s));
+        } else {
+            const double z = zField.AsFloat();
+            const double s = sField.AsFloat();
+            if (z > 0)
+                InsertRequest(T, idx, yesterdayText, yesterdayText, z);
+            if (s < 0 && std::fabs(s) > z)
+                InsertRequest(T, idx, todayText, dueText, std::fabs(s) - z);
+            if (z == 0 && s > 0)
+                InsertPayment(T, idx, todayText, std::fabs(s));
         }
 
         // The customer's most recent contract, marked as transferred.
