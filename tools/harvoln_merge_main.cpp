@@ -141,6 +141,24 @@ QString Password()
     return QString::fromLocal8Bit(typed->c_str());
 }
 
+// The merges the target held before this run: a second merge of the same
+// source is noticed before it is committed, or at least right after.
+QString EarlierMergesText(const std::vector<EarlierMerge>& merges)
+{
+    if (merges.empty())
+        return QStringLiteral("  Wcześniejsze łączenia w bazie docelowej: brak\n");
+    QString text = QStringLiteral("  Wcześniejsze łączenia w bazie docelowej (grupy #FUZJA): %1\n").arg(merges.size());
+    for (const EarlierMerge& merge : merges)
+        text += QStringLiteral("    %1 (GR_INDEX = %2): klientów %3\n")
+                    .arg(merge.groupName)
+                    .arg(merge.groupKey)
+                    .arg(merge.customers);
+    text += QStringLiteral(
+        "  Uwaga: sprawdź, czy ta sama baza źródłowa nie została już dołączona; drugie łączenie skopiowałoby jej "
+        "klientów ponownie.\n");
+    return text;
+}
+
 void PrintSummary(const RunSummary& summary, bool dryRun)
 {
     QString text = dryRun ? QStringLiteral("\nPodsumowanie próby (nic nie zostało zapisane), wiersze do dopisania:\n")
@@ -154,6 +172,7 @@ void PrintSummary(const RunSummary& summary, bool dryRun)
     text += QStringLiteral("  Numery wezwań do zapłaty: %1\n")
                 .arg(range(summary.firstRequestNumber, summary.lastRequestNumber));
     text += QStringLiteral("  OffsetUser = %1\n").arg(summary.OffsetUser);
+    text += EarlierMergesText(summary.earlierMerges);
     Print(stdout, text);
 }
 

@@ -132,7 +132,7 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     NumberNewDocuments(run, T, kRequests, before.request, before.latestRequestNumber, suffix);
 
     if (run.options.summary) {
-        *run.options.summary = SummarizeRun(run.rowsBefore, state.OffsetUser, before.payment, before.request);
+        *run.options.summary = SummarizeRun(run.summaryBefore, state, before.payment, before.request);
     }
     if (run.options.dryRun)
         return;  // the frame rolls back

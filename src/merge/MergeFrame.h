@@ -20,8 +20,8 @@ struct RunContext {
     const CopiedColumns& columns;  // of the tables copied whole, as checked
     Transaction& transaction;      // the stages end by committing it
     const MergeOptions& options;
-    std::vector<long long> rowsBefore;  // of the written tables, for a summary
-    int statementLimit = 0;             // the longest statement the server takes
+    SummaryBefore summaryBefore;  // for a summary
+    int statementLimit = 0;       // the longest statement the server takes
 };
 
 // The stages of a run: copy, opening balances and contracts, numbering and

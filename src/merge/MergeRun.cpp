@@ -133,7 +133,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             CheckSourceCustomerKeys();
             RunContext run{view, state, columns, transaction, options, {}};
             if (options.summary)
-                run.rowsBefore = CountWrittenRows();
+                run.summaryBefore = ReadSummaryBefore();
             stages(run);
         } catch (...) {
             ExplainOutOfRange();

@@ -53,11 +53,31 @@ std::vector<long long> CountWrittenRows()
     return counts;
 }
 
-RunSummary SummarizeRun(const std::vector<long long>& rowsBefore, int OffsetUser, int paymentKeyBefore,
-                        int requestKeyBefore)
+SummaryBefore ReadSummaryBefore()
 {
+    SummaryBefore before;
+    before.rows = CountWrittenRows();
+    const QString T = QuotedTarget();
+    QueryPtr q = OpenQuery(QStringLiteral("select g.GR_INDEX, g.GR_NAZWA, count(u.U_INDEX) from ") + T
+                               + QStringLiteral(".Grupy g left join ") + T
+                               + QStringLiteral(".Userdb u on u.U_GRUPA10 = g.GR_INDEX where g.GR_NAZWA like :p1 "
+                                                "group by g.GR_INDEX, g.GR_NAZWA order by g.GR_INDEX"),
+                           {QStringLiteral("#FUZJA%")});
+    for (q->First(); !q->Eof(); q->Next())
+        before.earlierMerges.push_back(
+            {q->Fields(0).AsInteger(), q->Fields(1).AsString(), q->Fields(2).AsString().toLongLong()});
+    return before;
+}
+
+RunSummary SummarizeRun(const SummaryBefore& before, const RunState& state, int paymentKeyBefore, int requestKeyBefore)
+{
+    const std::vector<long long>& rowsBefore = before.rows;
+    const int OffsetUser = state.OffsetUser;
     RunSummary summary;
     summary.OffsetUser = OffsetUser;
+    summary.groupKey = state.OffsetGrupy;
+    summary.groupName = state.groupName;
+    summary.earlierMerges = before.earlierMerges;
     const std::vector<long long> rowsAfter = CountWrittenRows();
     for (std::size_t i = 0; i < std::size(kWrittenTables); ++i) {
         summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].table), QString::fromUtf8(kWrittenTables[i].what),

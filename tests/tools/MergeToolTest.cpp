@@ -127,6 +127,24 @@ TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
                              + " and PZ_INDEX = (select max(PZ_INDEX) from " + Name(target_) + ".Pz)"),
               1)
         << real.out.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("  Wcześniejsze łączenia w bazie docelowej: brak")))
+        << dry.out.toStdString();
+
+    // A second merge of the same source is shown before it happens: the
+    // first one's group, with its customers.
+    const ToolRun again = Run(Connection(target_) << QStringLiteral("--dry-run"));
+    ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    const QString group =
+        QString::fromStdString(db().Query("select concat(GR_NAZWA, ' (GR_INDEX = ', GR_INDEX, ')') from "
+                                          + Name(target_) + ".Grupy where GR_NAZWA like '#FUZJA%'")
+                                   .at(0)
+                                   .at(0)
+                                   .value());
+    const QStringList earlier = Summary(again.out);
+    EXPECT_TRUE(earlier.contains(QStringLiteral("  Wcześniejsze łączenia w bazie docelowej (grupy #FUZJA): 1")))
+        << again.out.toStdString();
+    EXPECT_TRUE(earlier.contains(QStringLiteral("    ") + group + QStringLiteral(": klientów 40")))
+        << again.out.toStdString();
 }
 
 TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
