@@ -42,14 +42,16 @@ const char* const kUsage =
     "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
     "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
     "\n"
-    "Kod wyjścia: 0 połączono (lub próba się udała), 1 łączenie nie powiodło się,\n"
-    "2 błędne wywołanie.\n";
-
-const QString kCommitted = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
-const QString kDryRunDone = QStringLiteral("Próba zakończona: transakcja wycofana, dane nie zostały zapisane.");
+    "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
+    "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
+    "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
+    "zanim nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia).\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
+// Not 1: a wrapper that retries a failed run must not retry one that may
+// have been saved.
+constexpr int kOutcomeUnknown = 3;
 
 void Print(std::FILE* stream, const QString& text)
 {
@@ -169,9 +171,11 @@ int main(int argc, char** argv)
     Dc1 = &connection;
     ConsoleMergeView view(arguments.settings, stdout, stderr, console::IsTerminal(stdout));
     RunSummary summary;
+    RunOutcome outcome = RunOutcome::NotSaved;
     MergeOptions options;
     options.dryRun = arguments.dryRun;
     options.summary = &summary;
+    options.outcome = &outcome;
 
     std::exception_ptr failure;
     try {
@@ -189,8 +193,15 @@ int main(int argc, char** argv)
     }
     // A refused or failed set-up ends the run without a failure: the log
     // says how it ended.
-    if (view.LastLine() != (arguments.dryRun ? kDryRunDone : kCommitted))
-        return kFailed;
-    PrintSummary(summary, arguments.dryRun);
-    return 0;
+    switch (outcome) {
+        case RunOutcome::Saved:
+        case RunOutcome::DryRun:
+            PrintSummary(summary, outcome == RunOutcome::DryRun);
+            return 0;
+        case RunOutcome::Unknown:
+            return kOutcomeUnknown;
+        case RunOutcome::NotSaved:
+            break;
+    }
+    return kFailed;
 }

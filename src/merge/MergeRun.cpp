@@ -107,6 +107,9 @@ void RunMerge(MergeView& view, const MergeOptions& options)
 
 void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions& options)
 {
+    RunOutcome ignored = RunOutcome::NotSaved;
+    RunOutcome& outcome = options.outcome ? *options.outcome : ignored;
+    outcome = RunOutcome::NotSaved;
     // A click that reaches us through the event pump of a running merge.
     if (mergeInProgress)
         return;
@@ -135,6 +138,10 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             if (options.summary)
                 run.rowsBefore = CountWrittenRows();
             stages(run);
+            if (transaction.Committed())
+                outcome = RunOutcome::Saved;
+            else if (options.dryRun)
+                outcome = RunOutcome::DryRun;
         } catch (...) {
             ExplainOutOfRange();
             // The connection broke on COMMIT: settled below, once the scope
@@ -153,8 +160,16 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
         }
     } catch (...) {
         if (commitUnknown) {
-            if (ReportUnknownCommit(view, state, kErrorLine))
-                return;
+            switch (ReportUnknownCommit(view, state, kErrorLine)) {
+                case CommitOutcome::Saved:
+                    outcome = RunOutcome::Saved;
+                    return;
+                case CommitOutcome::Unknown:
+                    outcome = RunOutcome::Unknown;
+                    return;
+                case CommitOutcome::NotSaved:
+                    break;
+            }
             throw;
         }
         if (rolledBack)

@@ -13,11 +13,23 @@ namespace harvoln {
 // transactions (error line, error dialog, button enabled, nothing thrown);
 // inside it, first of all, it compares the columns of the tables copied
 // whole.
+// How a run ended, for a caller that acts on it (the command line's exit
+// code): whether the target now holds the run's rows.
+enum class RunOutcome {
+    NotSaved,  // refused, failed or rolled back
+    Saved,     // committed; also when the commit's answer was lost and the
+               // check found the run's merge group in the target
+    DryRun,    // a dry run that went through to its rollback
+    Unknown,   // the commit's answer was lost and so was the check
+};
+
 struct MergeOptions {
     // The whole run, then a rollback instead of the commit.
     bool dryRun = false;
     // Filled just before the commit (or the rollback of a dry run).
     RunSummary* summary = nullptr;
+    // Set however the run ends, also when it throws (NotSaved).
+    RunOutcome* outcome = nullptr;
 };
 
 void RunMerge(MergeView& view, const MergeOptions& options = {});
