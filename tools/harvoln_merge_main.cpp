@@ -11,6 +11,7 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
+#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QStringList>
@@ -26,6 +27,7 @@ using namespace harvoln;
 
 const char* const kUsage =
     "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA [--dry-run]\n"
+    "                     [--verbose]\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
     "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN.\n"
@@ -37,6 +39,8 @@ const char* const kUsage =
     "  --user NAZWA     nazwa użytkownika\n"
     "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
     "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
+    "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
+    "                   (bez tej opcji: początek polecenia i liczba wierszy)\n"
     "  --help           ten tekst\n"
     "\n"
     "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
@@ -69,6 +73,7 @@ void Print(std::FILE* stream, const QString& text)
 struct Arguments {
     ConnectionSettings settings;
     bool dryRun = false;
+    bool verbose = false;
 };
 
 Arguments Parse(int argc, char** argv)
@@ -84,6 +89,10 @@ Arguments Parse(int argc, char** argv)
         }
         if (option == "--dry-run") {
             arguments.dryRun = true;
+            continue;
+        }
+        if (option == "--verbose") {
+            arguments.verbose = true;
             continue;
         }
         if (option == "--password" || option.rfind("--password=", 0) == 0)
@@ -188,7 +197,9 @@ int main(int argc, char** argv)
     Dc1 = nullptr;
 
     if (failure) {
-        Print(stderr, ExceptionMessage(failure) + QLatin1Char('\n'));
+        // A failing batch statement names every value of its rows.
+        const QString message = ExceptionMessage(failure);
+        Print(stderr, (arguments.verbose ? message : BriefFailureText(message)) + QLatin1Char('\n'));
         return kFailed;
     }
     // A refused or failed set-up ends the run without a failure: the log

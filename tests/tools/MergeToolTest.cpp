@@ -167,6 +167,47 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
 }
 
+// A failing batch statement names every row it writes. Standard error shows
+// the server's message and the statement's start; the whole statement only
+// with --verbose.
+TEST_F(MergeToolTest, FailingBatchIsToldBrieflyAndWholeWithVerbose)
+{
+    // A debtor's surname goes into its payment request, whose column is
+    // made too short for the longest.
+    const std::string T = Name(target_);
+    const long long longest = db().ScalarInt("select max(char_length(PZ_NAZWISKO)) from " + T + ".Pz");
+    ASSERT_LT(longest, 40);
+    db().Exec("alter table " + T + ".Pz modify PZ_NAZWISKO varchar(" + std::to_string(longest) + ") null default null");
+    db().Exec("update " + Name(source_)
+              + ".Userdb set U_NAZWISKO = concat('Brzęczyszczykiewicz ', repeat('x', 40)) where U_SALDOZALEGLE > 0");
+    const long long requests = db().ScalarInt(
+        "select sum(U_SALDOZALEGLE > 0) + sum(U_SALDO < 0 and -U_SALDO > "
+        "U_SALDOZALEGLE) from "
+        + Name(source_) + ".Userdb");
+    ASSERT_GT(requests, 1);
+    const auto before = billing::TableChecksums(db(), target_);
+    const QString surname = QStringLiteral("Brzęczyszczykiewicz");
+
+    const ToolRun brief = Run(Connection(target_));
+    const ToolRun whole = Run(Connection(target_) << QStringLiteral("--verbose"));
+
+    for (const ToolRun* run : {&brief, &whole}) {
+        EXPECT_EQ(run->exitCode, 1) << run->out.toStdString() << run->err.toStdString();
+        EXPECT_TRUE(run->err.contains(QStringLiteral("Data too long for column 'PZ_NAZWISKO' at row ")))
+            << run->err.toStdString();
+        EXPECT_TRUE(run->err.contains(QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, ")))
+            << run->err.toStdString();
+    }
+    EXPECT_TRUE(brief.err.contains(QStringLiteral("PZ_ADR_MIEJSCOWOSC) values … (%1 ").arg(requests)))
+        << brief.err.toStdString();
+    EXPECT_TRUE(brief.err.contains(QStringLiteral(" pominięto; całość: --verbose)"))) << brief.err.toStdString();
+    EXPECT_FALSE(brief.err.contains(surname)) << brief.err.toStdString();
+    EXPECT_LT(brief.err.size(), 2000) << brief.err.toStdString();
+    EXPECT_TRUE(whole.err.contains(QStringLiteral("PZ_ADR_MIEJSCOWOSC) values ("))) << whole.err.toStdString();
+    EXPECT_TRUE(whole.err.contains(surname)) << whole.err.toStdString();
+    EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+}
+
 // The connection breaks after COMMIT reached the server. What the check
 // through a fresh connection finds decides the exit code: a wrapper that
 // retries on 1 must never merge a saved run twice.
