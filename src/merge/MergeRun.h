@@ -10,7 +10,9 @@ namespace harvoln {
 // enables the merge button and throws the failure on (its message rewritten
 // by the query helpers) for the window's failure display.
 // Before the transaction it refuses a target whose written tables keep no
-// transactions (error line, error dialog, button enabled, nothing thrown);
+// transactions, and on a Galera node a run whose rows or bytes go over the
+// cluster's write-set limits (error line, error dialog, button enabled,
+// nothing thrown);
 // inside it, first of all, it compares the columns of the tables copied
 // whole.
 // How a run ended, for a caller that acts on it (the command line's exit
