@@ -49,7 +49,7 @@ const char* const kUsage =
     "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
     "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
     "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
-    "zanim nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia).\n";
+    "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia).\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
@@ -202,8 +202,8 @@ int main(int argc, char** argv)
         Print(stderr, (arguments.verbose ? message : BriefFailureText(message)) + QLatin1Char('\n'));
         return kFailed;
     }
-    // A refused or failed set-up ends the run without a failure: the log
-    // says how it ended.
+    // A refused run or a failed set-up ends without a failure, as NotSaved;
+    // a commit whose answer was lost ends so too, as what the check found.
     switch (outcome) {
         case RunOutcome::Saved:
         case RunOutcome::DryRun:
