@@ -46,7 +46,6 @@ void ConsoleMergeView::PrintLine(const QString& line)
     ClearBar();
     Put(out_, line + QLatin1Char('\n'));
     std::fflush(out_);
-    lastLine_ = line;
     DrawBar();
 }
 

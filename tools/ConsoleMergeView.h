@@ -26,9 +26,6 @@ public:
     // Prints what is left of an unfinished line and clears the bar.
     void Finish();
 
-    // The last complete line of the log ("" when none).
-    const QString& LastLine() const { return lastLine_; }
-
 private:
     void Write(const QString& text);
     void PrintLine(const QString& line);
@@ -40,7 +37,6 @@ private:
     std::FILE* err_;
     bool terminal_;
     QString pending_;  // the log's unfinished last line
-    QString lastLine_;
     long long done_ = 0;
     long long total_ = -1;  // no bar yet
     bool barShown_ = false;

@@ -11,6 +11,7 @@
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
+#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QStringList>
@@ -26,6 +27,7 @@ using namespace harvoln;
 
 const char* const kUsage =
     "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA [--dry-run]\n"
+    "                     [--verbose]\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
     "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN.\n"
@@ -37,19 +39,23 @@ const char* const kUsage =
     "  --user NAZWA     nazwa użytkownika\n"
     "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
     "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
+    "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
+    "                   (bez tej opcji: początek polecenia i liczba wierszy)\n"
     "  --help           ten tekst\n"
     "\n"
     "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
     "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
     "\n"
-    "Kod wyjścia: 0 połączono (lub próba się udała), 1 łączenie nie powiodło się,\n"
-    "2 błędne wywołanie.\n";
-
-const QString kCommitted = QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.");
-const QString kDryRunDone = QStringLiteral("Próba zakończona: transakcja wycofana, dane nie zostały zapisane.");
+    "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
+    "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
+    "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
+    "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia).\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
+// Not 1: a wrapper that retries a failed run must not retry one that may
+// have been saved.
+constexpr int kOutcomeUnknown = 3;
 
 void Print(std::FILE* stream, const QString& text)
 {
@@ -67,6 +73,7 @@ void Print(std::FILE* stream, const QString& text)
 struct Arguments {
     ConnectionSettings settings;
     bool dryRun = false;
+    bool verbose = false;
 };
 
 Arguments Parse(int argc, char** argv)
@@ -82,6 +89,10 @@ Arguments Parse(int argc, char** argv)
         }
         if (option == "--dry-run") {
             arguments.dryRun = true;
+            continue;
+        }
+        if (option == "--verbose") {
+            arguments.verbose = true;
             continue;
         }
         if (option == "--password" || option.rfind("--password=", 0) == 0)
@@ -188,9 +199,11 @@ int main(int argc, char** argv)
     Dc1 = &connection;
     ConsoleMergeView view(arguments.settings, stdout, stderr, console::IsTerminal(stdout));
     RunSummary summary;
+    RunOutcome outcome = RunOutcome::NotSaved;
     MergeOptions options;
     options.dryRun = arguments.dryRun;
     options.summary = &summary;
+    options.outcome = &outcome;
 
     std::exception_ptr failure;
     try {
@@ -203,13 +216,22 @@ int main(int argc, char** argv)
     Dc1 = nullptr;
 
     if (failure) {
-        Print(stderr, ExceptionMessage(failure) + QLatin1Char('\n'));
+        // A failing batch statement names every value of its rows.
+        const QString message = ExceptionMessage(failure);
+        Print(stderr, (arguments.verbose ? message : BriefFailureText(message)) + QLatin1Char('\n'));
         return kFailed;
     }
-    // A refused or failed set-up ends the run without a failure: the log
-    // says how it ended.
-    if (view.LastLine() != (arguments.dryRun ? kDryRunDone : kCommitted))
-        return kFailed;
-    PrintSummary(summary, arguments.dryRun);
-    return 0;
+    // A refused run or a failed set-up ends without a failure, as NotSaved;
+    // a commit whose answer was lost ends so too, as what the check found.
+    switch (outcome) {
+        case RunOutcome::Saved:
+        case RunOutcome::DryRun:
+            PrintSummary(summary, outcome == RunOutcome::DryRun);
+            return 0;
+        case RunOutcome::Unknown:
+            return kOutcomeUnknown;
+        case RunOutcome::NotSaved:
+            break;
+    }
+    return kFailed;
 }

@@ -43,7 +43,7 @@ CommitOutcome FindCommitOutcome(const RunState& state, QString& why)
     }
 }
 
-bool ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine)
+CommitOutcome ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine)
 {
     QString why;
     const CommitOutcome outcome = FindCommitOutcome(state, why);
@@ -53,7 +53,7 @@ bool ReportUnknownCommit(MergeView& view, const RunState& state, const QString& 
         case CommitOutcome::NotSaved:
             view.LogAddLine(errorLine);
             view.SetMergeButtonEnabled(true);
-            return false;
+            return outcome;
         case CommitOutcome::Saved:
             text = QStringLiteral(
                        "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji, ale dane "
@@ -73,7 +73,7 @@ bool ReportUnknownCommit(MergeView& view, const RunState& state, const QString& 
     }
     view.LogAddLine(QStringLiteral("\r\n") + text);
     view.ShowErrorDialog(text);
-    return true;
+    return outcome;
 }
 
 }  // namespace harvoln

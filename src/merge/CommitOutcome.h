@@ -16,8 +16,8 @@ CommitOutcome FindCommitOutcome(const RunState& state, QString& why);
 
 // Finds the outcome and tells the operator in the log and a dialog. Saved
 // and Unknown keep the merge button disabled; NotSaved logs the run's error
-// line and enables it, as for any failed run. True when the failure in
-// flight has been reported this way (Saved, Unknown).
-bool ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine);
+// line and enables it, as for any failed run, and leaves the failure in
+// flight to the caller. Returns the outcome found.
+CommitOutcome ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine);
 
 }  // namespace harvoln

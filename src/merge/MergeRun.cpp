@@ -2,10 +2,12 @@
 
 #include "merge/CommitOutcome.h"
 #include "merge/ConnectionSetup.h"
+#include "merge/FailureHead.h"
+#include "merge/Galera.h"
 #include "merge/MergeFrame.h"
 #include "merge/SetBasedMerge.h"
-#include "merge/ValueRange.h"
 #include "dataaccess/Exceptions.h"
+#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -80,15 +82,42 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
     return true;
 }
 
-// A value that left its column's range reaches the operator with a head
-// that says so in plain words; the server's own text follows.
-void ExplainOutOfRange()
+// A Galera cluster refuses a write set over its limits only when it
+// commits, after the whole run's work: a run that would go over them is
+// refused before anything is written. `galera` tells the run's failures
+// whether the server is a cluster node. True when the run may go on.
+bool RefuseWriteSetOverClusterLimits(MergeView& view, bool& galera)
+{
+    QString refusal;
+    try {
+        const GaleraSettings settings = ReadGaleraSettings();
+        galera = settings.on;
+        // Counted only on a cluster node: a lone server keeps no limits.
+        if (settings.on)
+            refusal = WriteSetRefusal(settings, EstimateRunWrites());
+    } catch (...) {
+        view.LogAddLine(kErrorLine);
+        view.SetMergeButtonEnabled(true);
+        throw;
+    }
+    if (refusal.isEmpty())
+        return true;
+    view.LogAddLine(kErrorLine);
+    view.ShowErrorDialog(refusal);
+    view.SetMergeButtonEnabled(true);
+    return false;
+}
+
+// A failure the operator can act on reaches them with a head that says what
+// happened in plain words; the server's own text follows.
+void ExplainFailure(bool galera)
 {
     try {
         throw;
     } catch (EDatabaseError& failure) {
-        if (IsOutOfRangeError(failure.ErrorCode()))
-            failure.SetMessage(OutOfRangeHead() + failure.Message());
+        const QString head = FailureHead(failure.ErrorCode(), ServerMessageOf(failure.Message()), galera);
+        if (!head.isEmpty())
+            failure.SetMessage(head + failure.Message());
     } catch (...) {
     }
 }
@@ -107,6 +136,9 @@ void RunMerge(MergeView& view, const MergeOptions& options)
 
 void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions& options)
 {
+    RunOutcome ignored = RunOutcome::NotSaved;
+    RunOutcome& outcome = options.outcome ? *options.outcome : ignored;
+    outcome = RunOutcome::NotSaved;
     // A click that reaches us through the event pump of a running merge.
     if (mergeInProgress)
         return;
@@ -117,6 +149,9 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     if (!NawiazPolaczenie(view))
         return;
     if (!RefuseWritesWithoutTransactions(view))
+        return;
+    bool galera = false;
+    if (!RefuseWriteSetOverClusterLimits(view, galera))
         return;
 
     RunState state;
@@ -135,8 +170,12 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);
+            if (transaction.Committed())
+                outcome = RunOutcome::Saved;
+            else if (options.dryRun)
+                outcome = RunOutcome::DryRun;
         } catch (...) {
-            ExplainOutOfRange();
+            ExplainFailure(galera);
             // The connection broke on COMMIT: settled below, once the scope
             // has let go of the dead connection.
             if (transaction.CommitOutcomeUnknown()) {
@@ -153,8 +192,16 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
         }
     } catch (...) {
         if (commitUnknown) {
-            if (ReportUnknownCommit(view, state, kErrorLine))
-                return;
+            switch (ReportUnknownCommit(view, state, kErrorLine)) {
+                case CommitOutcome::Saved:
+                    outcome = RunOutcome::Saved;
+                    return;
+                case CommitOutcome::Unknown:
+                    outcome = RunOutcome::Unknown;
+                    return;
+                case CommitOutcome::NotSaved:
+                    break;
+            }
             throw;
         }
         if (rolledBack)

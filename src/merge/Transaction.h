@@ -16,6 +16,8 @@ public:
     // Commits; a failing commit leaves the scope to roll back.
     void Commit();
 
+    bool Committed() const { return done_; }
+
     // The connection was lost while committing: the server may have
     // committed or not, the answer never came.
     bool CommitOutcomeUnknown() const { return outcomeUnknown_; }

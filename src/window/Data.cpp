@@ -2,6 +2,7 @@
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
+#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 #include "window/Dialogs.h"
 
@@ -40,7 +41,9 @@ void TData1::HandleException(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const EDatabaseError& e) {
-        ShowDatabaseErrorDialog(e.Message());
+        // A failing batch statement names a whole run's rows: megabytes
+        // behind the details button are of no use to anyone.
+        ShowDatabaseErrorDialog(CappedFailureText(e.Message()));
         return;
     } catch (...) {
     }

@@ -1,6 +1,7 @@
 #include "window/FailureDisplay.h"
 
 #include "dataaccess/Exceptions.h"
+#include "sqlhelpers/FailureText.h"
 #include "window/Dialogs.h"
 
 namespace harvoln {
@@ -20,7 +21,7 @@ ExceptionHandler* SetExceptionHandler(ExceptionHandler* handler)
 
 void ShowDefaultException(std::exception_ptr failure)
 {
-    ShowErrorBox(ApplicationTitle(), ExceptionMessage(failure));
+    ShowErrorBox(ApplicationTitle(), CappedFailureText(ExceptionMessage(failure)));
 }
 
 void ShowException(std::exception_ptr failure)

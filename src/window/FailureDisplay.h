@@ -3,6 +3,7 @@
 // an event handler. The silent abort shows nothing; otherwise the installed
 // handler (the data module's database error dialog) shows it or, with none
 // installed, the standard error box captioned with the application's title.
+// Either shows at most 64 KiB of the message (CappedFailureText).
 #include <QApplication>
 #include <QString>
 #include <exception>

@@ -168,7 +168,8 @@ protected:
         if (statement == "BEGIN")
             return Phase::Begin;
         if (beforeBegin
-            && (statement.contains("information_schema.TABLES") || statement.contains("information_schema.TRIGGERS")))
+            && (statement.contains("information_schema.TABLES") || statement.contains("information_schema.TRIGGERS")
+                || statement.contains("@@wsrep_on")))
             return Phase::EngineCheck;
         return beforeBegin ? Phase::SetUp : Phase::Transaction;
     }
@@ -199,8 +200,9 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
         beforeBegin = beforeBegin && statement != "BEGIN";
     }
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::SetUp), 2);
-    // Tables without transactions, tables that are not tables, triggers.
-    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 3);
+    // Tables without transactions, tables that are not tables, triggers,
+    // whether the server is a cluster node.
+    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 4);
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::Begin), 1);
 
     for (const Fault fault : {Fault::Throw, Fault::Kill}) {

@@ -277,7 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The transferred contract's number text gains " (HARVOLN)".
         RangeCase{"ContractNumberText",
                   {"insert into {S}Umowy (UM_INDEX, UM_INDEXUSER, UM_NUMERTXT) values (1, 1, repeat('x', 55))"},
-                  kServerRangeHead,
+                  "Tekst zapisywany przy łączeniu jest za długi dla kolumny UM_NUMERTXT bazy docelowej.\r\n",
+                  false},
+        // A debtor's surname goes into its request, whose column is narrower.
+        RangeCase{"RequestSurname",
+                  {"alter table {T}Pz modify PZ_NAZWISKO varchar(5) null default null"},
+                  "Tekst zapisywany przy łączeniu jest za długi dla kolumny PZ_NAZWISKO bazy docelowej.\r\n",
                   false},
         RangeCase{"ContractNumber",
                   {"insert into {S}Umowy (UM_INDEX, UM_INDEXUSER, UM_NUMER) values (1, 1, 200000000)"},

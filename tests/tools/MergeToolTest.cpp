@@ -1,6 +1,8 @@
 // harvoln-merge as an operator runs it: a dry run that changes nothing and
 // says what a real run adds, the real run that adds it, and the exit codes of
-// runs that fail or are called wrongly.
+// runs that fail, are called wrongly or lose the answer to their commit.
+#include "TcpRelay.h"
+
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
 #include "support/TestSupport.h"
@@ -42,11 +44,12 @@ protected:
         billing::GenerateBillingData(db(), target_, target);
     }
 
-    // The connection options of the private server and the two databases.
-    QStringList Connection(const std::string& target) const
+    // The connection options of the private server (or of a relay to it on
+    // `port`) and the two databases.
+    QStringList Connection(const std::string& target, unsigned port = 0) const
     {
         return {QStringLiteral("--server"), QString::fromStdString(options().host),
-                QStringLiteral("--port"),   QString::number(options().port),
+                QStringLiteral("--port"),   QString::number(port != 0 ? port : options().port),
                 QStringLiteral("--source"), QString::fromStdString(source_),
                 QStringLiteral("--target"), QString::fromStdString(target),
                 QStringLiteral("--user"),   QString::fromStdString(options().user)};
@@ -180,6 +183,84 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
         EXPECT_FALSE((run.out + run.err).contains(QString::fromStdString(options().password)));
     }
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+}
+
+// A failing batch statement names every row it writes. Standard error shows
+// the server's message and the statement's start; the whole statement only
+// with --verbose.
+TEST_F(MergeToolTest, FailingBatchIsToldBrieflyAndWholeWithVerbose)
+{
+    // A debtor's surname goes into its payment request, whose column is
+    // made too short for the longest.
+    const std::string T = Name(target_);
+    const long long longest = db().ScalarInt("select max(char_length(PZ_NAZWISKO)) from " + T + ".Pz");
+    ASSERT_LT(longest, 40);
+    db().Exec("alter table " + T + ".Pz modify PZ_NAZWISKO varchar(" + std::to_string(longest) + ") null default null");
+    db().Exec("update " + Name(source_)
+              + ".Userdb set U_NAZWISKO = concat('Brzęczyszczykiewicz ', repeat('x', 40)) where U_SALDOZALEGLE > 0");
+    const long long requests = db().ScalarInt(
+        "select sum(U_SALDOZALEGLE > 0) + sum(U_SALDO < 0 and -U_SALDO > "
+        "U_SALDOZALEGLE) from "
+        + Name(source_) + ".Userdb");
+    ASSERT_GT(requests, 1);
+    const auto before = billing::TableChecksums(db(), target_);
+    // Names travel as the bytes of their column (here UTF-8), in hex.
+    const QString surname = QString::fromLatin1(QStringLiteral("Brzęczyszczykiewicz").toUtf8().toHex().toUpper());
+
+    const ToolRun brief = Run(Connection(target_));
+    const ToolRun whole = Run(Connection(target_) << QStringLiteral("--verbose"));
+
+    for (const ToolRun* run : {&brief, &whole}) {
+        EXPECT_EQ(run->exitCode, 1) << run->out.toStdString() << run->err.toStdString();
+        EXPECT_TRUE(run->err.contains(QStringLiteral("Data too long for column 'PZ_NAZWISKO' at row ")))
+            << run->err.toStdString();
+        EXPECT_TRUE(run->err.contains(QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, ")))
+            << run->err.toStdString();
+    }
+    EXPECT_TRUE(brief.err.contains(QStringLiteral("PZ_ADR_MIEJSCOWOSC) values … (%1 ").arg(requests)))
+        << brief.err.toStdString();
+    EXPECT_TRUE(brief.err.contains(QStringLiteral(" pominięto; całość: --verbose)"))) << brief.err.toStdString();
+    EXPECT_FALSE(brief.err.contains(surname)) << brief.err.toStdString();
+    EXPECT_LT(brief.err.size(), 2000) << brief.err.toStdString();
+    EXPECT_TRUE(whole.err.contains(QStringLiteral("PZ_ADR_MIEJSCOWOSC) values ("))) << whole.err.toStdString();
+    EXPECT_TRUE(whole.err.contains(surname)) << whole.err.toStdString();
+    EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+}
+
+// The connection breaks after COMMIT reached the server. What the check
+// through a fresh connection finds decides the exit code: a wrapper that
+// retries on 1 must never merge a saved run twice.
+TEST_F(MergeToolTest, LostCommitAnswerExitsByWhatTheCheckFound)
+{
+    const struct {
+        const char* name;
+        bool checkRefused;  // the check's own connection fails too
+        int exitCode;
+        const char* said;  // on standard error
+    } cases[] = {
+        {"saved", false, 0,
+         "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji, ale dane zostały zapisane"},
+        {"unknown", true, 3,
+         "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji i nie wiadomo, czy dane zostały "
+         "zapisane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = NewBillingDatabase("utf8mb4", "hm_cli_lost");
+        mergetest::TcpRelay relay(options().host, static_cast<std::uint16_t>(options().port),
+                                  mergetest::TcpRelay::Cut::AfterCommitAnswer);
+        relay.RefuseAfterCut(c.checkRefused);
+
+        const ToolRun run = Run(Connection(target, relay.Port()));
+
+        ASSERT_TRUE(relay.HasCut()) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("Dane nie zostały zapisane")))
+            << run.out.toStdString() << run.err.toStdString();
+        // Saved either way: the relay let the COMMIT through.
+        EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target) + ".Userdb"), 40);
+    }
 }
 
 }  // namespace

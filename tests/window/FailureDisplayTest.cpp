@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { throw EDatabaseError(QStringLiteral("Table 'x.Userdb' doesn't exist"), 1146); },
                                   {QStringLiteral("error/OK [%1] Table 'x.Userdb' doesn't exist (on top)")
                                        .arg(test::texts::kDatabaseErrorCaption)}},
+                      // A batch statement of a whole run's rows: the details keep 64 KiB of it.
+                      FailureCase{"VeryLongDatabaseError",
+                                  [] { throw EDatabaseError(QString(70000, QLatin1Char('x')), 1406); },
+                                  {QStringLiteral("error/OK [%1] %2\r\n… (tekst ucięty: pominięto 4464 znaki) (on top)")
+                                       .arg(test::texts::kDatabaseErrorCaption, QString(65536, QLatin1Char('x')))}},
                       FailureCase{"OtherFailure",
                                   [] { throw Exception(QStringLiteral("Nie można przeliczyć.")); },
                                   {QStringLiteral("error/OK [HARVOLN] Nie można przeliczyć.")}},

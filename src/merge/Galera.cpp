@@ -1,0 +1,127 @@
+#include "merge/Galera.h"
+
+#include "dataaccess/Exceptions.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace harvoln {
+
+namespace {
+
+long long Whole(const Field& field)
+{
+    return std::llround(field.AsFloat());
+}
+
+}  // namespace
+
+QString WriteSetRefusal(const GaleraSettings& settings, const RunWrites& writes)
+{
+    if (!settings.on)
+        return {};
+    QStringList over;
+    QStringList names;
+    if (settings.maxRows > 0 && writes.rows > settings.maxRows) {
+        over << QStringLiteral(
+                    "wsrep_max_ws_rows = %1 pozwala na mniej wierszy w jednej transakcji, niż zapisze łączenie "
+                    "(około %2).")
+                    .arg(settings.maxRows)
+                    .arg(writes.rows);
+        names << QStringLiteral("wsrep_max_ws_rows");
+    }
+    if (settings.maxSize > 0 && writes.bytes > settings.maxSize) {
+        over << QStringLiteral(
+                    "wsrep_max_ws_size = %1 pozwala na mniej bajtów w jednej transakcji, niż zapisze łączenie "
+                    "(około %2, według przeciętnej długości wierszy tabel).")
+                    .arg(settings.maxSize)
+                    .arg(writes.bytes);
+        names << QStringLiteral("wsrep_max_ws_size");
+    }
+    if (over.isEmpty())
+        return {};
+    return QStringLiteral(
+               "Serwer jest węzłem klastra Galera, który odrzuciłby transakcję łączenia dopiero przy zatwierdzaniu, "
+               "po całej pracy: ")
+           + over.join(QLatin1Char(' '))
+           + QStringLiteral(" Dlatego nic nie zostało zapisane. Zwiększ na czas łączenia ")
+           + names.join(QStringLiteral(" i ")) + QLatin1Char('.');
+}
+
+GaleraSettings ReadGaleraSettings()
+{
+    constexpr unsigned kUnknownSystemVariable = 1193;  // MySQL: no Galera
+    GaleraSettings settings;
+    try {
+        const QueryPtr q = OpenQuery(QStringLiteral("select @@wsrep_on, @@wsrep_max_ws_rows, @@wsrep_max_ws_size"));
+        settings.on = Whole(q->Fields(0)) != 0;
+        settings.maxRows = Whole(q->Fields(1));
+        settings.maxSize = Whole(q->Fields(2));
+    } catch (const EDatabaseError& failure) {
+        if (failure.ErrorCode() != kUnknownSystemVariable)
+            throw;
+        settings = {};
+    }
+    return settings;
+}
+
+RunWrites EstimateRunWrites()
+{
+    // The rows as the run writes them: the customer tables copied whole,
+    // the documents the balances make (as the opening balances decide them:
+    // a request for an overdue debt, another for the debt beyond it, a
+    // position for each; a payment for a credit), the latest contract of
+    // each owner.
+    const QueryPtr q = OpenQuery(QStringLiteral(
+        "select count(*), "
+        "coalesce(sum(U_SALDOZALEGLE > 0) + sum(U_SALDO < 0 and -U_SALDO > U_SALDOZALEGLE), 0), "
+        "coalesce(sum(U_SALDOZALEGLE = 0 and U_SALDO > 0), 0), "
+        "(select count(*) from Mac), (select count(*) from UserFvPozycje), (select count(*) from UserUwagi), "
+        "(select count(distinct UM_INDEXUSER) from Umowy) "
+        "from Userdb"));
+    const long long customers = Whole(q->Fields(0));
+    const long long requests = Whole(q->Fields(1));
+    const long long payments = Whole(q->Fields(2));
+    const struct {
+        const char* table;
+        bool copied;  // a source row copied, else a row the run makes
+        long long rows;
+    } written[] = {
+        {"Grupy", false, 1},
+        {"Userdb", true, customers},
+        {"Mac", true, Whole(q->Fields(3))},
+        {"UserFvPozycje", true, Whole(q->Fields(4))},
+        {"UserUwagi", true, Whole(q->Fields(5))},
+        {"Pz", false, requests},
+        {"PzPozycje", false, requests},
+        // Written, then numbered: twice in the write set.
+        {"Oplaty", false, 2 * payments},
+        {"Umowy", true, std::min(Whole(q->Fields(6)), customers)},
+    };
+
+    // The bytes are an estimate: the server's average row length of each
+    // table (its data over its rows, pages' free room included) for every
+    // row, the source's for copied rows, the target's for the rows the run
+    // makes. A table without rows counts none.
+    const QueryPtr lengths = OpenQuery(
+        QStringLiteral("select TABLE_NAME, TABLE_SCHEMA = database(), AVG_ROW_LENGTH from information_schema.TABLES "
+                       "where TABLE_SCHEMA in (database(), :p1)"),
+        {BazaDocelowa});
+    RunWrites writes;
+    for (const auto& table : written)
+        writes.rows += table.rows;
+    for (lengths->First(); !lengths->Eof(); lengths->Next()) {
+        const QString name = lengths->Fields(0).AsString();
+        const bool inSource = lengths->Fields(1).AsInteger() != 0;
+        for (const auto& table : written) {
+            if (table.copied == inSource && name.compare(QString::fromLatin1(table.table), Qt::CaseInsensitive) == 0)
+                writes.bytes += table.rows * Whole(lengths->Fields(2));
+        }
+    }
+    return writes;
+}
+
+}  // namespace harvoln
