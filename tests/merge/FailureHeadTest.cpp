@@ -24,13 +24,11 @@ TEST(FailureHead, SaysWhatWentWrongInPlainWords)
         bool galera;
         const char* head;
     } cases[] = {
-        {"out of range", 1264, "Błąd MySQL 1264: Out of range value for column 'U_INDEX' at row 1", false,
-         kRangeHead},
+        {"out of range", 1264, "Błąd MySQL 1264: Out of range value for column 'U_INDEX' at row 1", false, kRangeHead},
         {"arithmetic out of range", 1690, "Błąd MySQL 1690: BIGINT value is out of range in '`a` + 1'", true,
          kRangeHead},
-        {"text too long names the column", 1406,
-         "Błąd MySQL 1406: Data too long for column 'PZ_NAZWISKO' at row 5", false,
-         "Tekst zapisywany przy łączeniu jest za długi dla kolumny PZ_NAZWISKO bazy docelowej.\r\n"},
+        {"text too long names the column", 1406, "Błąd MySQL 1406: Data too long for column 'PZ_NAZWISKO' at row 5",
+         false, "Tekst zapisywany przy łączeniu jest za długi dla kolumny PZ_NAZWISKO bazy docelowej.\r\n"},
         {"text too long in a message without the column", 1406, "Błąd MySQL 1406: Dane za długie", false,
          "Tekst zapisywany przy łączeniu jest za długi dla swojej kolumny w bazie docelowej.\r\n"},
         {"deadlock on a cluster node", 1213,
@@ -67,9 +65,13 @@ TEST(WriteSetRefusal, NamesEachLimitTheRunWouldGoOver)
         {"at the limits", {true, 1000, 1048576}, {1000, 1048576}, {}},
         {"the default size", {true, 0, 2147483647}, {1001, 2000000}, {}},
         {"too many rows", {true, 1000, 0}, {1001, 2000}, head + rows + end.arg(QStringLiteral("wsrep_max_ws_rows"))},
-        {"too many bytes", {true, 0, 1048576}, {1001, 2000000},
+        {"too many bytes",
+         {true, 0, 1048576},
+         {1001, 2000000},
          head + bytes + end.arg(QStringLiteral("wsrep_max_ws_size"))},
-        {"both", {true, 1000, 1048576}, {1001, 2000000},
+        {"both",
+         {true, 1000, 1048576},
+         {1001, 2000000},
          head + rows + QLatin1Char(' ') + bytes + end.arg(QStringLiteral("wsrep_max_ws_rows i wsrep_max_ws_size"))},
     };
     for (const auto& c : cases) {
