@@ -3,8 +3,10 @@
 #include "Cp1250.h"
 #include "Exceptions.h"
 #include "Query.h"
+#include "Sha2Login.h"
 #include "StatementObserver.h"
 
+#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
@@ -29,13 +31,32 @@ constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,
 
 // Authentication plugins that never put the password on the wire readable:
 // native and ed25519 send a proof made from it; caching_sha2 (MySQL 8's
-// default) and sha256 send it only inside TLS or encrypted with the
-// server's RSA key. Left out: mysql_clear_password and dialog (PAM), which
-// send it as typed, whatever the server asks. Connector/C looks a plugin's
-// name up in this list as a substring; no plugin that sends the password
-// readable has a name found in it.
-constexpr const char* kPasswordSafePlugins =
+// default) and sha256, our own (Sha2Login.h), send it only inside TLS or
+// encrypted with the server's RSA key. Left out: mysql_clear_password and
+// dialog (PAM), which send it as typed, whatever the server asks.
+// Connector/C looks a plugin's name up in this list as a substring; no
+// plugin that sends the password readable has a name found in it.
+constexpr const char* kProofPlugins = "mysql_native_password,client_ed25519";
+constexpr const char* kAllPasswordSafePlugins =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+// A certificate's SHA-1 fingerprint as typed (hex, with or without colons)
+// in the form the client library compares: 40 hex digits. Connector/C 3.3
+// compares SHA-1 fingerprints only; any other text would never match, so it
+// is refused here, saying why. Empty when none is given.
+QByteArray FingerprintParam(const QString& text)
+{
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char(':'));
+    if (digits.isEmpty())
+        return QByteArray();
+    static const QRegularExpression sha1(QStringLiteral("^[0-9A-Fa-f]{40}$"));
+    if (!sha1.match(digits).hasMatch())
+        throw Exception(QStringLiteral("Nieprawidłowy odcisk certyfikatu serwera (oczekiwany SHA-1: 40 cyfr "
+                                       "szesnastkowych, np. z openssl x509 -noout -fingerprint -sha1): %1")
+                            .arg(text.trimmed()));
+    return digits.toLatin1();
+}
 
 // The lock waits of the session: without them a table locked by another
 // session (LOCK TABLES, ALTER TABLE) holds the run, and the window, for a
@@ -169,6 +190,10 @@ void Connection::Open()
     if (passwords.isEmpty() || utf8 != passwords.front())
         passwords.append(utf8);
     const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
+    // Certificate checks, off unless asked for.
+    const QByteArray caFile = QFile::encodeName(ParamValue(QStringLiteral("SslCa")).trimmed());
+    const QByteArray fingerprint = FingerprintParam(ParamValue(QStringLiteral("SslFingerprint")));
+    const char* allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
 
     ObserverScope scope(*this, observers_);
     scope.AnnounceConnect();
@@ -185,20 +210,26 @@ void Connection::Open()
         bool reconnect = false;
         unsigned timeout = kConnectTimeoutSeconds;
         // TLS whenever the server offers it, plain when it offers none
-        // (Connector/C 3.3 refuses such a server only when asked to verify
-        // its certificate). The certificate is not verified: billing servers
-        // carry ones of their own making, and we have no authority to check
-        // them by. So TLS keeps the session from anyone listening, not from
-        // an impostor of the server, who could still ask caching_sha2 or
-        // sha256 for the password inside its own TLS or under its own key.
+        // (Connector/C 3.3 refuses such a server only when asked to check
+        // its certificate). Unless the operator gives a CA file or the
+        // certificate's fingerprint, the certificate is not checked: billing
+        // servers carry ones of their own making. TLS then keeps the session
+        // from anyone listening, not from an impostor of the server, who
+        // could still ask caching_sha2 or sha256 for the password inside its
+        // own TLS or under its own key. With a check, a server without TLS
+        // or with another certificate is left before the login is sent.
         bool tls = true;
-        bool verify = false;
+        bool verify = !caFile.isEmpty();
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
         mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
         mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
         mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kPasswordSafePlugins) != 0) {
+        if (!caFile.isEmpty())
+            mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, caFile.constData());
+        if (!fingerprint.isEmpty())
+            mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, fingerprint.constData());
+        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, allowedPlugins) != 0) {
             mysql_close(mysql);
             throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"),
                                  0);

@@ -2,10 +2,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -33,15 +38,6 @@ void AppendLittleEndian(QByteArray& out, quint32 value, int bytes)
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool SendPacket(int socket, quint8 sequence, const QByteArray& payload)
-{
-    QByteArray packet;
-    AppendLittleEndian(packet, static_cast<quint32>(payload.size()), 3);
-    packet.append(static_cast<char>(sequence));
-    packet.append(payload);
-    return ::send(socket, packet.constData(), static_cast<size_t>(packet.size()), MSG_NOSIGNAL) == packet.size();
-}
-
 // Protocol version 10, as MariaDB and MySQL greet, offering native password
 // authentication.
 QByteArray Greeting(bool offerTls)
@@ -64,6 +60,38 @@ QByteArray Greeting(bool offerTls)
     greeting.append("ijklmnopqrst", 13);  // second part, with its zero
     greeting.append("mysql_native_password", 22);
     return greeting;
+}
+
+// The client's TLS request: the login packet's fixed part alone, with the
+// TLS capability.
+bool IsTlsRequest(const QByteArray& packet)
+{
+    return packet.size() == 32 && (static_cast<quint8>(packet[1]) & (kSsl >> 8));
+}
+
+// The client's password encrypted with the server's key: decrypted, and the
+// scramble it was mixed with taken off again.
+QByteArray Decrypt(EVP_PKEY* key, const QByteArray& encrypted, const QByteArray& scramble)
+{
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
+                                                                        &EVP_PKEY_CTX_free);
+    size_t length = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(encrypted.constData());
+    if (!context || EVP_PKEY_decrypt_init(context.get()) <= 0
+        || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0
+        || EVP_PKEY_decrypt(context.get(), nullptr, &length, in, static_cast<size_t>(encrypted.size())) <= 0)
+        return QByteArray();
+    QByteArray plain(static_cast<qsizetype>(length), '\0');
+    if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, in,
+                         static_cast<size_t>(encrypted.size()))
+        <= 0) {
+        ERR_clear_error();
+        return QByteArray();
+    }
+    plain.truncate(static_cast<qsizetype>(length));
+    for (qsizetype i = 0; i < plain.size() && !scramble.isEmpty(); ++i)
+        plain[i] = static_cast<char>(plain[i] ^ scramble[i % scramble.size()]);
+    return plain;
 }
 
 QByteArray AccessDenied()
@@ -143,8 +171,38 @@ void FakeServer::Serve()
     }
 }
 
+QByteArray FakeServer::ReceivedInsideTls() const
+{
+    std::lock_guard lock(mutex_);
+    return insideTls_;
+}
+
+QList<QByteArray> FakeServer::DecryptedWithKey() const
+{
+    std::lock_guard lock(mutex_);
+    return decrypted_;
+}
+
+QList<QByteArray> FakeServer::PluginAnswers() const
+{
+    std::lock_guard lock(mutex_);
+    return pluginAnswers_;
+}
+
 void FakeServer::Talk(int client)
 {
+    // Once the client has started TLS, everything goes through it.
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tlsContext(nullptr, &SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls(nullptr, &SSL_free);
+    const auto send = [&](quint8 sequence, const QByteArray& payload) {
+        QByteArray packet;
+        AppendLittleEndian(packet, static_cast<quint32>(payload.size()), 3);
+        packet.append(static_cast<char>(sequence));
+        packet.append(payload);
+        if (tls)
+            return SSL_write(tls.get(), packet.constData(), static_cast<int>(packet.size())) == packet.size();
+        return ::send(client, packet.constData(), static_cast<size_t>(packet.size()), MSG_NOSIGNAL) == packet.size();
+    };
     // Bytes of this connection not yet cut into packets.
     QByteArray pending;
     // The next packet's sequence number and payload; nothing when the
@@ -161,45 +219,93 @@ void FakeServer::Talk(int client)
                     return std::make_pair(sequence, payload);
                 }
             }
-            pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, kSilenceMs) <= 0)
-                return std::nullopt;
+            if (!tls || SSL_pending(tls.get()) == 0) {
+                pollfd readable{client, POLLIN, 0};
+                if (::poll(&readable, 1, kSilenceMs) <= 0)
+                    return std::nullopt;
+            }
             char buffer[4096];
-            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            const ssize_t got =
+                tls ? SSL_read(tls.get(), buffer, sizeof buffer) : ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0)
                 return std::nullopt;
             {
                 std::lock_guard lock(mutex_);
-                received_.append(buffer, got);
+                (tls ? insideTls_ : received_).append(buffer, got);
             }
             pending.append(buffer, got);
         }
     };
 
-    if (!SendPacket(client, 0, Greeting(script_.offerTls)))
+    if (!send(0, Greeting(script_.offerTls)))
         return;
-    const auto first = readPacket();
+    auto first = readPacket();
     {
         std::lock_guard lock(mutex_);
         firstPackets_.append(first ? first->second : QByteArray());
     }
-    if (!first)
+    if (!first || script_.answer == Answer::Hangup)
         return;
+    if (script_.offerTls && IsTlsRequest(first->second)) {
+        // The client's TLS bytes come from the socket itself now; what it
+        // sends inside is recorded by readPacket.
+        tlsContext.reset(SSL_CTX_new(TLS_server_method()));
+        if (!tlsContext || SSL_CTX_use_certificate(tlsContext.get(), script_.certificate->Certificate()) != 1
+            || SSL_CTX_use_PrivateKey(tlsContext.get(), script_.certificate->Key()) != 1)
+            return;
+        tls.reset(SSL_new(tlsContext.get()));
+        SSL_set_fd(tls.get(), client);
+        if (SSL_accept(tls.get()) != 1) {
+            // A client that checks the certificate may give up here.
+            ERR_clear_error();
+            return;
+        }
+        first = readPacket();
+        if (!first)
+            return;
+    }
     quint8 sequence = first->first + 1;
     switch (script_.answer) {
         case Answer::SwitchPlugin: {
             QByteArray request("\xfe");
             request.append(script_.plugin.c_str(), static_cast<qsizetype>(script_.plugin.size() + 1));
             request.append(script_.pluginData);
-            if (!SendPacket(client, sequence, request))
+            if (!send(sequence, request))
                 return;
+            const bool caching = script_.plugin == "caching_sha2_password";
+            const bool sha256 = script_.plugin == "sha256_password";
+            const QByteArray keyRequest = caching ? QByteArray("\x02") : QByteArray("\x01");
+            const QByteArray scramble = script_.pluginData.left(20);
+            bool fullAuthenticationAsked = false;
+            bool keySent = false;
             // Whatever the client answers is recorded; it never gets in.
-            while (const auto next = readPacket())
-                SendPacket(client, next->first + 1, AccessDenied());
+            while (const auto next = readPacket()) {
+                const QByteArray& packet = next->second;
+                {
+                    std::lock_guard lock(mutex_);
+                    pluginAnswers_.append(packet);
+                }
+                QByteArray reply;
+                if (caching && script_.fullAuthentication && !fullAuthenticationAsked && packet.size() == 32) {
+                    fullAuthenticationAsked = true;
+                    reply = QByteArray("\x01\x04", 2);
+                } else if ((caching || sha256) && !keySent && packet == keyRequest) {
+                    keySent = true;
+                    reply = QByteArray("\x01") + script_.certificate->PublicKeyPem();
+                } else {
+                    if (keySent) {
+                        std::lock_guard lock(mutex_);
+                        decrypted_.append(Decrypt(script_.certificate->Key(), packet, scramble));
+                    }
+                    reply = AccessDenied();
+                }
+                if (!send(next->first + 1, reply))
+                    return;
+            }
             return;
         }
         case Answer::DenyAccess:
-            SendPacket(client, sequence, AccessDenied());
+            send(sequence, AccessDenied());
             while (readPacket()) {
             }
             return;
