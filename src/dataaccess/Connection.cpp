@@ -10,6 +10,8 @@
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mysql.h>
 
 namespace harvoln {
@@ -65,6 +67,35 @@ QByteArray LockWaitCommand(unsigned seconds)
 {
     return QByteArrayLiteral("SET SESSION lock_wait_timeout = ") + QByteArray::number(seconds)
            + QByteArrayLiteral(", innodb_lock_wait_timeout = ") + QByteArray::number(seconds);
+}
+
+// Our own character set for the session, checked before the first statement
+// of ours: the server's init_connect may have set another for an account
+// without SUPER (SET NAMES latin1 stores cp1250's letters as others; under
+// gbk, big5 or sjis a byte before an escaped quote takes the backslash into
+// a character of its own, and the quote ends the literal). The reason when
+// the session does not speak cp1250 after all; empty when it does.
+QString Cp1250SessionProblem(MYSQL* mysql)
+{
+    if (mysql_set_character_set(mysql, "cp1250") != 0)
+        return FromCp1250(QByteArray(mysql_error(mysql)));
+    const QByteArray query = "SELECT @@character_set_client, @@character_set_connection, @@character_set_results";
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size())) != 0)
+        return FromCp1250(QByteArray(mysql_error(mysql)));
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql), &mysql_free_result);
+    MYSQL_ROW row = result && mysql_num_fields(result.get()) == 3 ? mysql_fetch_row(result.get()) : nullptr;
+    if (!row)
+        return QStringLiteral("serwer nie podał zestawu znaków sesji");
+    const char* const names[] = {"character_set_client", "character_set_connection", "character_set_results"};
+    QStringList wrong;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray value = row[i] ? QByteArray(row[i]) : QByteArrayLiteral("NULL");
+        if (value != "cp1250")
+            wrong << QStringLiteral("%1 = %2").arg(QLatin1String(names[i]), QString::fromLatin1(value));
+    }
+    if (std::strcmp(mysql_character_set_name(mysql), "cp1250") != 0)
+        wrong << QStringLiteral("biblioteka klienta: %1").arg(QLatin1String(mysql_character_set_name(mysql)));
+    return wrong.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -240,6 +271,14 @@ void Connection::Open()
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
         if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port, nullptr,
                                0)) {
+            if (const QString problem = Cp1250SessionProblem(mysql); !problem.isEmpty()) {
+                mysql_close(mysql);
+                throw EDatabaseError(
+                    QStringLiteral("Serwer nie pozwolił ustawić zestawu znaków cp1250 dla połączenia (%1). "
+                                   "Teksty zostałyby zapisane błędnie, więc nic nie zostało wysłane.")
+                        .arg(problem),
+                    0);
+            }
             mysql_ = mysql;
             inTransaction_ = false;
             return;

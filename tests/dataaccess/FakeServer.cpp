@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -219,14 +220,25 @@ void FakeServer::Talk(int client)
                     return std::make_pair(sequence, payload);
                 }
             }
-            if (!tls || SSL_pending(tls.get()) == 0) {
+            // Bytes OpenSSL has read off the socket already are not
+            // announced by the socket again.
+            if (!tls || !SSL_has_pending(tls.get())) {
                 pollfd readable{client, POLLIN, 0};
                 if (::poll(&readable, 1, kSilenceMs) <= 0)
                     return std::nullopt;
             }
+            // Off the socket no more than the packet needs: the bytes after
+            // a request for TLS are OpenSSL's to read.
             char buffer[4096];
+            qsizetype wanted = 4 - pending.size();
+            if (wanted <= 0)
+                wanted = 4
+                         + (static_cast<quint8>(pending[0]) | (static_cast<quint8>(pending[1]) << 8)
+                            | (static_cast<quint8>(pending[2]) << 16))
+                         - pending.size();
+            const auto size = static_cast<std::size_t>(std::min<qsizetype>(wanted, sizeof buffer));
             const ssize_t got =
-                tls ? SSL_read(tls.get(), buffer, sizeof buffer) : ::recv(client, buffer, sizeof buffer, 0);
+                tls ? SSL_read(tls.get(), buffer, static_cast<int>(size)) : ::recv(client, buffer, size, 0);
             if (got <= 0)
                 return std::nullopt;
             {
