@@ -44,8 +44,11 @@ public:
         (void)total;
     }
 
-    // A message dialog of the error kind with one OK button.
-    virtual void ShowErrorDialog(const QString& text) = 0;
+    // A message dialog of the error kind with one OK button; details, when
+    // given (why a login failed), one click away in the window and on the
+    // lines after the text on the command line.
+    virtual void ShowErrorDialog(const QString& text, const QString& details) = 0;
+    void ShowErrorDialog(const QString& text) { ShowErrorDialog(text, QString()); }
 };
 
 }  // namespace harvoln

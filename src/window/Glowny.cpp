@@ -341,9 +341,9 @@ void TForm1::SetMergeButtonEnabled(bool enabled)
     BitBtn3->setEnabled(enabled);
 }
 
-void TForm1::ShowErrorDialog(const QString& text)
+void TForm1::ShowErrorDialog(const QString& text, const QString& details)
 {
-    MessageDlg(text, mtError, mbOK);
+    MessageDlg(text, mtError, mbOK, details);
 }
 
 void TForm1::showEvent(QShowEvent* event)

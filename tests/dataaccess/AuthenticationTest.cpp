@@ -2,7 +2,7 @@
 // password never readable on the wire, TLS asked for when offered, a server
 // with another certificate left before the login when certificates are
 // checked, and each form of the password tried once.
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
 

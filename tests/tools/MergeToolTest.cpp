@@ -3,6 +3,7 @@
 // runs that fail or are called wrongly.
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -52,15 +53,16 @@ protected:
                 QStringLiteral("--user"),   QString::fromStdString(options().user)};
     }
 
-    // Runs the tool without a terminal, the password in the environment
-    // unless told otherwise.
-    ToolRun Run(const QStringList& arguments, bool withPassword = true) const
+    // Runs the tool without a terminal, the password (the server's unless
+    // given) in the environment unless told otherwise.
+    ToolRun Run(const QStringList& arguments, bool withPassword = true, const QString& password = QString()) const
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
         if (withPassword)
-            environment.insert(QStringLiteral("HARVOLN_PASSWORD"), QString::fromStdString(options().password));
+            environment.insert(QStringLiteral("HARVOLN_PASSWORD"),
+                               password.isEmpty() ? QString::fromStdString(options().password) : password);
         tool.setProcessEnvironment(environment);
         tool.setStandardInputFile(QProcess::nullDevice());
         tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
@@ -162,6 +164,32 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
         EXPECT_FALSE((run.out + run.err).contains(QString::fromStdString(options().password)));
     }
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+}
+
+TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
+{
+    const QString password = QStringLiteral("Zle-Haslo-77");
+    test::FakeServer plainTextServer({test::FakeServer::Answer::SwitchPlugin, "mysql_clear_password", {}, false});
+    QStringList atPlainTextServer = Connection(target_);
+    atPlainTextServer[1] = QStringLiteral("127.0.0.1");
+    atPlainTextServer[3] = QString::number(plainTextServer.Port());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {"wrong password", Connection(target_), "Access denied for user"},
+        {"plugin that sends the password readable", atPlainTextServer, "restricted_auth"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = Run(c.arguments, true, password);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(password));
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 //     ... connect to 127.0.0.1:server.Port() ...
 //     server.Finish();
 //     EXPECT_FALSE(server.Received().contains(password));
-#include "TestCertificate.h"
+#include "support/TestCertificate.h"
 
 #include <QByteArray>
 #include <QList>
