@@ -98,6 +98,11 @@ bool NawiazPolaczenie(MergeView& view)
                << QStringLiteral("Database=") + TrimBlanks(settings.source)
                << QStringLiteral("User_Name=") + TrimBlanks(settings.user)
                << QStringLiteral("Password=") + TrimBlanks(settings.password);
+        // Only when asked for: the list is otherwise the one it always was.
+        if (!settings.sslCa.isEmpty())
+            params << QStringLiteral("SslCa=") + settings.sslCa;
+        if (!settings.sslFingerprint.isEmpty())
+            params << QStringLiteral("SslFingerprint=") + settings.sslFingerprint;
         Dc1->Open();
         Database = Dc1;
 

@@ -14,6 +14,11 @@ struct ConnectionSettings {
     QString user;      // LabeledEdit4
     QString password;  // LabeledEdit5
     QString target;    // LabeledEdit6
+    // Checks of the server's certificate, not fields of the window: given
+    // where the program starts (options of harvoln-merge, the environment
+    // of the window). Empty: not checked.
+    QString sslCa{};           // a CA file (PEM)
+    QString sslFingerprint{};  // the certificate's SHA-1 fingerprint, hex
 };
 
 class MergeView {

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,45 @@ TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
         c.end(run);
         ASSERT_TRUE(run.Ended());
         EXPECT_TRUE(run.Echoes());
+    }
+}
+
+TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
+{
+    QTemporaryFile serverCa;
+    ASSERT_TRUE(serverCa.open());
+    serverCa.write(test::ServerCertificate().CertificatePem());
+    serverCa.close();
+    const struct {
+        const char* name;
+        QStringList options;
+        bool loginSent;
+        const char* said;
+    } cases[] = {
+        {"fingerprint of another certificate",
+         {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::OtherCertificate().Sha1Hex())},
+         false,
+         "Fingerprint verification"},
+        {"CA file of the server's certificate",
+         {QStringLiteral("--ssl-ca"), serverCa.fileName()},
+         true,
+         "Access denied"},
+        {"fingerprint of the server's certificate",
+         {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::ServerCertificate().Sha1Hex())},
+         true,
+         "Access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server({test::FakeServer::Answer::DenyAccess, {}, {}, true});
+        QStringList arguments = Connection(target_) + c.options;
+        arguments[1] = QStringLiteral("127.0.0.1");
+        arguments[3] = QString::number(server.Port());
+        const ToolRun run = Run(arguments);
+        server.Finish();
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        EXPECT_EQ(server.ReceivedInsideTls().contains(QByteArray::fromStdString(options().user)), c.loginSent);
     }
 }
 

@@ -149,6 +149,26 @@ TEST_F(AccessTest, FailedLoginShowsWhyInTheDialogsDetailsWithoutThePassword)
     }
 }
 
+TEST_F(AccessTest, CertificateCheckFromTheEnvironmentLeavesAnotherServerBeforeTheLogin)
+{
+    // The window's fields stay as they are: the check is set up where the
+    // program starts.
+    test::FakeServer server({test::FakeServer::Answer::DenyAccess, {}, {}, true});
+    qputenv("HARVOLN_SSL_FINGERPRINT", test::OtherCertificate().Sha1Hex());
+    form().LabeledEdit1->setText(QStringLiteral("127.0.0.1"));
+    form().LabeledEdit2->setText(QString::number(server.Port()));
+
+    form().BitBtn2->click();
+
+    qunsetenv("HARVOLN_SSL_FINGERPRINT");
+    server.Finish();
+    EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
+    ASSERT_FALSE(dialogs().shown.empty());
+    EXPECT_TRUE(dialogs().shown[0].details.contains(QStringLiteral("Fingerprint verification")))
+        << dialogs().shown[0].details.toStdString();
+    EXPECT_FALSE(server.ReceivedInsideTls().contains(form().LabeledEdit4->text().toUtf8()));
+}
+
 TEST_F(AccessTest, FieldOutsideCp1250IsRefusedBeforeConnectingByItsCaption)
 {
     // The connection speaks cp1250: such a name would reach the server with
