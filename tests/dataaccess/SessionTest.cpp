@@ -3,6 +3,7 @@
 #include "ServerConnection.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
+#include "support/FakeServer.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -132,6 +133,40 @@ TEST_F(ServerWideInitConnectTest, SessionSpeaksCp1250WhateverTheServerSetAtLogin
             EXPECT_EQ(db().Scalar("SELECT s FROM " + Table("t") + " WHERE id = " + std::to_string(id)), text);
         }
         db().Exec("DELETE FROM " + Table("t"));
+    }
+}
+
+TEST(SessionCharsetTest, SessionThatDoesNotSpeakCp1250AfterAllIsRefusedInPolish)
+{
+    // A server (or something in front of one) that keeps another character
+    // set whatever the client asks for.
+    const struct {
+        const char* reported;
+        bool opens;
+    } cases[] = {{"cp1250", true}, {"latin1", false}, {"gbk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        test::FakeServer server(
+            {test::FakeServer::Answer::AcceptLogin, {}, {}, false, false, &test::ServerCertificate(), c.reported});
+        Connection connection(QStringLiteral("Database1"));
+        connection.Params() = {QStringLiteral("DriverID=MySQL"),         QStringLiteral("CharacterSet=cp1250"),
+                               QStringLiteral("Server=127.0.0.1"),       QStringLiteral("Port=%1").arg(server.Port()),
+                               QStringLiteral("Database=billing"),       QStringLiteral("User_Name=harvoln"),
+                               QStringLiteral("Password=Tajne-Haslo-42")};
+        try {
+            connection.Open();
+            EXPECT_TRUE(c.opens);
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(c.opens) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("zestawu znaków cp1250"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("character_set_client = ") + QLatin1String(c.reported)))
+                << e.what();
+        }
+        EXPECT_EQ(connection.Connected(), c.opens);
+        connection.Close();
+        server.Finish();
+        ASSERT_FALSE(server.Statements().isEmpty());
+        EXPECT_TRUE(server.Statements().last().startsWith("SELECT @@character_set_client"));
     }
 }
 

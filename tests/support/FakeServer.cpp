@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -93,6 +94,47 @@ QByteArray Decrypt(EVP_PKEY* key, const QByteArray& encrypted, const QByteArray&
     for (qsizetype i = 0; i < plain.size() && !scramble.isEmpty(); ++i)
         plain[i] = static_cast<char>(plain[i] ^ scramble[i % scramble.size()]);
     return plain;
+}
+
+QByteArray Ok()
+{
+    QByteArray ok(3, '\0');        // OK, no rows, no key
+    AppendLittleEndian(ok, 2, 2);  // autocommit
+    AppendLittleEndian(ok, 0, 2);  // no warnings
+    return ok;
+}
+
+QByteArray EndOfRows()
+{
+    QByteArray end("\xfe");
+    AppendLittleEndian(end, 0, 2);
+    AppendLittleEndian(end, 2, 2);
+    return end;
+}
+
+void AppendText(QByteArray& out, const QByteArray& text)
+{
+    out.append(static_cast<char>(text.size()));  // shorter than 251
+    out.append(text);
+}
+
+// A column of texts in utf8, named as asked.
+QByteArray Column(const QByteArray& name)
+{
+    QByteArray column;
+    AppendText(column, "def");
+    for (int i = 0; i < 3; ++i)
+        AppendText(column, QByteArray());  // schema, table, its original name
+    AppendText(column, name);
+    AppendText(column, QByteArray());
+    column.append('\x0c');
+    AppendLittleEndian(column, 33, 2);  // utf8
+    AppendLittleEndian(column, 96, 4);
+    column.append('\xfd');             // VAR_STRING
+    AppendLittleEndian(column, 0, 2);  // flags
+    column.append('\0');               // decimals
+    AppendLittleEndian(column, 0, 2);
+    return column;
 }
 
 QByteArray AccessDenied()
@@ -182,6 +224,12 @@ QList<QByteArray> FakeServer::DecryptedWithKey() const
 {
     std::lock_guard lock(mutex_);
     return decrypted_;
+}
+
+QList<QByteArray> FakeServer::Statements() const
+{
+    std::lock_guard lock(mutex_);
+    return statements_;
 }
 
 QList<QByteArray> FakeServer::PluginAnswers() const
@@ -313,6 +361,43 @@ void FakeServer::Talk(int client)
                 }
                 if (!send(next->first + 1, reply))
                     return;
+            }
+            return;
+        }
+        case Answer::AcceptLogin: {
+            if (!send(sequence, Ok()))
+                return;
+            constexpr char kQuit = 1;
+            constexpr char kQuery = 3;
+            while (const auto command = readPacket()) {
+                const QByteArray& packet = command->second;
+                if (packet.isEmpty() || packet[0] == kQuit)
+                    return;
+                if (packet[0] != kQuery) {
+                    send(1, AccessDenied());
+                    continue;
+                }
+                const QByteArray statement = packet.mid(1);
+                {
+                    std::lock_guard lock(mutex_);
+                    statements_.append(statement);
+                }
+                if (!statement.startsWith("SELECT @@character_set_client")) {
+                    send(1, Ok());
+                    continue;
+                }
+                const QByteArray names[] = {"@@character_set_client", "@@character_set_connection",
+                                            "@@character_set_results"};
+                QByteArray row;
+                quint8 next = 1;
+                send(next++, QByteArray(1, static_cast<char>(std::size(names))));
+                for (const QByteArray& name : names) {
+                    send(next++, Column(name));
+                    AppendText(row, QByteArray::fromStdString(script_.reportedCharset));
+                }
+                send(next++, EndOfRows());
+                send(next++, row);
+                send(next++, EndOfRows());
             }
             return;
         }

@@ -31,6 +31,9 @@ public:
         SwitchPlugin,  // asks for another authentication plugin
         DenyAccess,    // error 1045, as for a wrong password
         Hangup,        // closes the connection
+        // lets the client in; every statement is answered with OK, the
+        // question for the session's character sets with reportedCharset
+        AcceptLogin,
     };
     struct Script {
         Answer answer = Answer::Hangup;
@@ -43,6 +46,7 @@ public:
         bool fullAuthentication = false;
         // What the server shows when the client starts TLS.
         const TestCertificate* certificate = &ServerCertificate();
+        std::string reportedCharset = "cp1250";  // AcceptLogin
     };
 
     explicit FakeServer(Script script);
@@ -72,6 +76,8 @@ public:
     // After Finish: every packet the clients sent after the request for
     // another plugin.
     QList<QByteArray> PluginAnswers() const;
+    // After Finish: the statements the clients sent once let in.
+    QList<QByteArray> Statements() const;
 
 private:
     void Serve();
@@ -88,6 +94,7 @@ private:
     QByteArray insideTls_;
     QList<QByteArray> decrypted_;
     QList<QByteArray> pluginAnswers_;
+    QList<QByteArray> statements_;
 };
 
 }  // namespace harvoln::test
