@@ -45,9 +45,10 @@ void TextLogView::SetMergeButtonEnabled(bool enabled)
     buttonEnabled_ = enabled;
 }
 
-void TextLogView::ShowErrorDialog(const QString& text)
+void TextLogView::ShowErrorDialog(const QString& text, const QString& details)
 {
     errorDialogs_.append(text);
+    errorDetails_.append(details);
 }
 
 QStringList TextLogView::LogLines() const

@@ -22,7 +22,8 @@ public:
     void LogRepaint() override;
     void ProcessEvents() override;
     void SetMergeButtonEnabled(bool enabled) override;
-    void ShowErrorDialog(const QString& text) override;
+    using MergeView::ShowErrorDialog;
+    void ShowErrorDialog(const QString& text, const QString& details) override;
 
     // The whole log text; its lines split at line breaks ("\r\n"), without
     // the empty remainder after the last break.
@@ -31,6 +32,8 @@ public:
 
     bool MergeButtonEnabled() const { return buttonEnabled_; }
     const QStringList& ErrorDialogs() const { return errorDialogs_; }
+    // Each dialog's details, in the same order ("" for none).
+    const QStringList& ErrorDetails() const { return errorDetails_; }
     int RepaintCount() const { return repaints_; }
     int ProcessEventsCount() const { return processEvents_; }
 
@@ -43,6 +46,7 @@ private:
     QString log_;
     bool buttonEnabled_ = true;  // as on a freshly shown window
     QStringList errorDialogs_;
+    QStringList errorDetails_;
     int repaints_ = 0;
     int processEvents_ = 0;
     std::function<void()> eventHandler_;

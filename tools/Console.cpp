@@ -1,16 +1,73 @@
 #include "Console.h"
 
 #include <iostream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace harvoln::console {
+
+#ifndef _WIN32
+namespace {
+
+// The terminal's settings before the echo went off, for a signal that ends
+// the program while the prompt waits: the shell would be left without
+// echo.
+termios savedTerminal{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreTerminalAndDie(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    // Ends the program as the signal would have, now that the terminal is
+    // as it was.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Restores the terminal on every way out of the prompt, the signals that
+// end the program included.
+class EchoOff {
+public:
+    EchoOff()
+    {
+        if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
+            return;
+        active_ = true;
+        struct sigaction restore {};
+        restore.sa_handler = RestoreTerminalAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &restore, &former_[i]);
+        termios quiet = savedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    ~EchoOff()
+    {
+        if (!active_)
+            return;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &former_[i], nullptr);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    bool active_ = false;
+    struct sigaction former_[std::size(kEndingSignals)]{};
+};
+
+}  // namespace
+#endif
 
 bool IsTerminal(std::FILE* stream)
 {
@@ -41,16 +98,11 @@ std::optional<std::string> ReadSecretLine()
     const bool read = static_cast<bool>(std::getline(std::cin, line));
     SetConsoleMode(input, mode);
 #else
-    termios saved{};
-    const bool restore = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (restore) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    bool read = false;
+    {
+        const EchoOff echoOff;
+        read = static_cast<bool>(std::getline(std::cin, line));
     }
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
-    if (restore)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
 #endif
     std::fputs("\n", stderr);  // the Enter that was not echoed
     if (!read)

@@ -1,5 +1,7 @@
 #include "ConsoleMergeView.h"
 
+#include <QStringList>
+
 namespace harvoln {
 
 namespace {
@@ -49,10 +51,13 @@ void ConsoleMergeView::PrintLine(const QString& line)
     DrawBar();
 }
 
-void ConsoleMergeView::ShowErrorDialog(const QString& text)
+void ConsoleMergeView::ShowErrorDialog(const QString& text, const QString& details)
 {
     ClearBar();
     Put(err_, QStringLiteral("Błąd: ") + text + QLatin1Char('\n'));
+    // The details under the text, indented.
+    for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        Put(err_, QStringLiteral("  ") + line + QLatin1Char('\n'));
     std::fflush(err_);
     DrawBar();
 }

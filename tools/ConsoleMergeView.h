@@ -20,7 +20,8 @@ public:
     void LogRepaint() override {}
     void ProcessEvents() override {}
     void SetMergeButtonEnabled(bool) override {}
-    void ShowErrorDialog(const QString& text) override;
+    using MergeView::ShowErrorDialog;
+    void ShowErrorDialog(const QString& text, const QString& details) override;
     void ReportProgress(long long done, long long total) override;
 
     // Prints what is left of an unfinished line and clears the bar.

@@ -26,8 +26,8 @@ namespace {
 using namespace harvoln;
 
 const char* const kUsage =
-    "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA [--dry-run]\n"
-    "                     [--verbose]\n"
+    "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA\n"
+    "                     [--ssl-ca PLIK] [--ssl-fingerprint ODCISK] [--dry-run] [--verbose]\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
     "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN.\n"
@@ -37,6 +37,14 @@ const char* const kUsage =
     "  --source BAZA    baza źródłowa\n"
     "  --target BAZA    baza docelowa\n"
     "  --user NAZWA     nazwa użytkownika\n"
+    "  --ssl-ca PLIK    sprawdzaj certyfikat serwera: plik PEM urzędu certyfikacji\n"
+    "                   (lub sam certyfikat serwera); certyfikat musi nazywać\n"
+    "                   serwer tak, jak podano w --server\n"
+    "  --ssl-fingerprint ODCISK\n"
+    "                   sprawdzaj certyfikat serwera: jego odcisk SHA-1 (40 cyfr\n"
+    "                   szesnastkowych, z dwukropkami lub bez)\n"
+    "                   Z którąkolwiek z tych opcji serwer bez TLS albo z innym\n"
+    "                   certyfikatem zostaje odrzucony przed logowaniem.\n"
     "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
     "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
     "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
@@ -115,6 +123,10 @@ Arguments Parse(int argc, char** argv)
         } else if (option == "--user") {
             field = &arguments.settings.user;
             seen = &user;
+        } else if (option == "--ssl-ca") {
+            field = &arguments.settings.sslCa;
+        } else if (option == "--ssl-fingerprint") {
+            field = &arguments.settings.sslFingerprint;
         } else {
             Usage(QStringLiteral("nieznana opcja %1").arg(QString::fromLocal8Bit(argv[i])));
         }

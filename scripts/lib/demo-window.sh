@@ -6,7 +6,9 @@
 #
 # From the environment: DEMO_PROGRAM, DEMO_PRESS (access, merge or none),
 # DEMO_SHOT (the PNG), DEMO_DBDIR (the demo server's folder), DEMO_SOURCE,
-# DEMO_TARGET and HARVOLN_TEST_HOST, _PORT, _USER, _PASSWORD.
+# DEMO_TARGET, DEMO_PASSWORD_FILE (the password's private file: the
+# password itself stays out of every environment, the window's included)
+# and HARVOLN_TEST_HOST, _PORT, _USER.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -47,7 +49,9 @@ type_into 85 "$HARVOLN_TEST_PORT"
 type_into 126 "$DEMO_SOURCE"
 type_into 166 "$DEMO_TARGET"
 type_into 211 "$HARVOLN_TEST_USER"
-type_into 256 "$HARVOLN_TEST_PASSWORD"
+password=$(<"$DEMO_PASSWORD_FILE")
+type_into 256 "$password"
+unset password
 
 # Visible windows of the program: the main one, and any message box.
 windows() {

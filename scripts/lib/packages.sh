@@ -9,7 +9,8 @@
 #   how). A second run installs nothing.
 
 # Build and test: compiler, CMake, Qt 6 (Core, Gui, Widgets, Test), MariaDB
-# Connector/C, the MariaDB server for the private test server, GoogleTest;
+# Connector/C and OpenSSL (the server's RSA key at login; test certificates),
+# the MariaDB server for the private test server, GoogleTest;
 # Qt's Polish translations (context menus, standard buttons);
 # Xvfb and xauth for the demo's real window and screenshot; shellcheck and
 # clang-format for the scripts and the sources (scripts/test checks both);
@@ -23,6 +24,7 @@ HARVOLN_TEST_PACKAGES=(
     qt6-base-dev
     qt6-translations-l10n
     libmariadb-dev
+    libssl-dev
     mariadb-server
     mariadb-client
     libgtest-dev

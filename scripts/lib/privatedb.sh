@@ -28,6 +28,7 @@
 # --fresh deletes DIR (and the folder it links to) first (tests); without it
 # an existing data directory is kept (demo). Each start picks a free port
 # unless --port is given, and sets a new random password for 'harvoln'.
+# stop removes DIR/env, and the server folder when it lies under /var/tmp.
 # --binlog writes a binary log in statement format, as a server feeding
 # statement-based replicas does, so that tests see which statements the
 # server calls unsafe to replay.
@@ -215,6 +216,13 @@ privatedb_stop() {
     done
     rm -f "$home/run/mysqld.sock" "$home/run/mysqld.sock.lock"
     privatedb__forget_old_socket "$dir"
+    # The stopped server's password is of no use to anyone any more. A server
+    # folder under /var/tmp (data, logs: a hundred megabytes) would outlive
+    # DIR; one inside DIR stays for the next start (the demo's).
+    rm -f "$dir/env"
+    if [[ -L "$dir/server" ]] && ! privatedb__running_pid "$dir" >/dev/null; then
+        privatedb__remove_home "$dir"
+    fi
     return 0
 }
 

@@ -3,11 +3,15 @@
 #include "Cp1250.h"
 #include "Exceptions.h"
 #include "Query.h"
+#include "Sha2Login.h"
 #include "StatementObserver.h"
 
+#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mysql.h>
 
 namespace harvoln {
@@ -29,13 +33,32 @@ constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,
 
 // Authentication plugins that never put the password on the wire readable:
 // native and ed25519 send a proof made from it; caching_sha2 (MySQL 8's
-// default) and sha256 send it only inside TLS or encrypted with the
-// server's RSA key. Left out: mysql_clear_password and dialog (PAM), which
-// send it as typed, whatever the server asks. Connector/C looks a plugin's
-// name up in this list as a substring; no plugin that sends the password
-// readable has a name found in it.
-constexpr const char* kPasswordSafePlugins =
+// default) and sha256, our own (Sha2Login.h), send it only inside TLS or
+// encrypted with the server's RSA key. Left out: mysql_clear_password and
+// dialog (PAM), which send it as typed, whatever the server asks.
+// Connector/C looks a plugin's name up in this list as a substring; no
+// plugin that sends the password readable has a name found in it.
+constexpr const char* kProofPlugins = "mysql_native_password,client_ed25519";
+constexpr const char* kAllPasswordSafePlugins =
     "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+
+// A certificate's SHA-1 fingerprint as typed (hex, with or without colons)
+// in the form the client library compares: 40 hex digits. Connector/C 3.3
+// compares SHA-1 fingerprints only; any other text would never match, so it
+// is refused here, saying why. Empty when none is given.
+QByteArray FingerprintParam(const QString& text)
+{
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char(':'));
+    if (digits.isEmpty())
+        return QByteArray();
+    static const QRegularExpression sha1(QStringLiteral("^[0-9A-Fa-f]{40}$"));
+    if (!sha1.match(digits).hasMatch())
+        throw Exception(QStringLiteral("Nieprawidłowy odcisk certyfikatu serwera (oczekiwany SHA-1: 40 cyfr "
+                                       "szesnastkowych, np. z openssl x509 -noout -fingerprint -sha1): %1")
+                            .arg(text.trimmed()));
+    return digits.toLatin1();
+}
 
 // The lock waits of the session: without them a table locked by another
 // session (LOCK TABLES, ALTER TABLE) holds the run, and the window, for a
@@ -44,6 +67,35 @@ QByteArray LockWaitCommand(unsigned seconds)
 {
     return QByteArrayLiteral("SET SESSION lock_wait_timeout = ") + QByteArray::number(seconds)
            + QByteArrayLiteral(", innodb_lock_wait_timeout = ") + QByteArray::number(seconds);
+}
+
+// Our own character set for the session, checked before the first statement
+// of ours: the server's init_connect may have set another for an account
+// without SUPER (SET NAMES latin1 stores cp1250's letters as others; under
+// gbk, big5 or sjis a byte before an escaped quote takes the backslash into
+// a character of its own, and the quote ends the literal). The reason when
+// the session does not speak cp1250 after all; empty when it does.
+QString Cp1250SessionProblem(MYSQL* mysql)
+{
+    if (mysql_set_character_set(mysql, "cp1250") != 0)
+        return FromCp1250(QByteArray(mysql_error(mysql)));
+    const QByteArray query = "SELECT @@character_set_client, @@character_set_connection, @@character_set_results";
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size())) != 0)
+        return FromCp1250(QByteArray(mysql_error(mysql)));
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql), &mysql_free_result);
+    MYSQL_ROW row = result && mysql_num_fields(result.get()) == 3 ? mysql_fetch_row(result.get()) : nullptr;
+    if (!row)
+        return QStringLiteral("serwer nie podał zestawu znaków sesji");
+    const char* const names[] = {"character_set_client", "character_set_connection", "character_set_results"};
+    QStringList wrong;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray value = row[i] ? QByteArray(row[i]) : QByteArrayLiteral("NULL");
+        if (value != "cp1250")
+            wrong << QStringLiteral("%1 = %2").arg(QLatin1String(names[i]), QString::fromLatin1(value));
+    }
+    if (std::strcmp(mysql_character_set_name(mysql), "cp1250") != 0)
+        wrong << QStringLiteral("biblioteka klienta: %1").arg(QLatin1String(mysql_character_set_name(mysql)));
+    return wrong.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -169,6 +221,10 @@ void Connection::Open()
     if (passwords.isEmpty() || utf8 != passwords.front())
         passwords.append(utf8);
     const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
+    // Certificate checks, off unless asked for.
+    const QByteArray caFile = QFile::encodeName(ParamValue(QStringLiteral("SslCa")).trimmed());
+    const QByteArray fingerprint = FingerprintParam(ParamValue(QStringLiteral("SslFingerprint")));
+    const char* allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
 
     ObserverScope scope(*this, observers_);
     scope.AnnounceConnect();
@@ -185,20 +241,26 @@ void Connection::Open()
         bool reconnect = false;
         unsigned timeout = kConnectTimeoutSeconds;
         // TLS whenever the server offers it, plain when it offers none
-        // (Connector/C 3.3 refuses such a server only when asked to verify
-        // its certificate). The certificate is not verified: billing servers
-        // carry ones of their own making, and we have no authority to check
-        // them by. So TLS keeps the session from anyone listening, not from
-        // an impostor of the server, who could still ask caching_sha2 or
-        // sha256 for the password inside its own TLS or under its own key.
+        // (Connector/C 3.3 refuses such a server only when asked to check
+        // its certificate). Unless the operator gives a CA file or the
+        // certificate's fingerprint, the certificate is not checked: billing
+        // servers carry ones of their own making. TLS then keeps the session
+        // from anyone listening, not from an impostor of the server, who
+        // could still ask caching_sha2 or sha256 for the password inside its
+        // own TLS or under its own key. With a check, a server without TLS
+        // or with another certificate is left before the login is sent.
         bool tls = true;
-        bool verify = false;
+        bool verify = !caFile.isEmpty();
         mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
         mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
         mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
         mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kPasswordSafePlugins) != 0) {
+        if (!caFile.isEmpty())
+            mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, caFile.constData());
+        if (!fingerprint.isEmpty())
+            mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, fingerprint.constData());
+        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, allowedPlugins) != 0) {
             mysql_close(mysql);
             throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"),
                                  0);
@@ -209,6 +271,15 @@ void Connection::Open()
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
         if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port, nullptr,
                                0)) {
+            if (const QString problem = Cp1250SessionProblem(mysql); !problem.isEmpty()) {
+                mysql_close(mysql);
+                throw EDatabaseError(
+                    QStringLiteral("Serwer nie pozwolił ustawić zestawu znaków cp1250 dla połączenia (%1). "
+                                   "Teksty zostałyby zapisane błędnie, więc połączenie zostało zamknięte przed "
+                                   "pierwszym poleceniem.")
+                        .arg(problem),
+                    0);
+            }
             mysql_ = mysql;
             inTransaction_ = false;
             return;

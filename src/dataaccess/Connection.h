@@ -3,6 +3,8 @@
 // name=value parameter texts:
 //   DriverID=MySQL, CharacterSet=cp1250, Server=, Port=, Database=,
 //   User_Name=, Password=
+// and, to have the server's certificate checked, SslCa= (a CA file, PEM)
+// and/or SslFingerprint= (the certificate's SHA-1 fingerprint in hex).
 // An empty port means 3306; a port that is not a number means the client
 // library's default.
 #include <QByteArray>
@@ -57,9 +59,11 @@ public:
     // password with letters beyond ASCII is tried in cp1250, then in UTF-8
     // (only in UTF-8 when cp1250 cannot hold it). Only authentication that
     // never sends the password readable is accepted, and TLS is used when
-    // the server offers it. The session gets fixed settings, whatever the
-    // server's own: sql_mode STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and
-    // lock waits of at most kLockWaitSeconds.
+    // the server offers it; with a certificate check, a server without TLS
+    // or with another certificate fails before the login is sent. The
+    // session gets fixed settings, whatever the server's own: sql_mode
+    // STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and lock waits of at most
+    // kLockWaitSeconds.
     void Open();
     void Close();  // closing a closed connection does nothing
     bool Connected() const { return mysql_ != nullptr; }

@@ -27,12 +27,24 @@ QString TrimBlanks(const QString& text)
 
 // Shows a dialog from inside a catch block; a dialog that fails itself must
 // not take the set-up down with it.
-void ShowErrorDialogQuietly(MergeView& view, const QString& text)
+void ShowErrorDialogQuietly(MergeView& view, const QString& text, const QString& details = QString())
 {
     try {
-        view.ShowErrorDialog(text);
+        view.ShowErrorDialog(text, details);
     } catch (...) {
     }
+}
+
+// Why the set-up failed, for the dialog's details: the server's or the
+// client library's message. Neither has reason to hold the password, but
+// an impostor of the server could put it into its message: it is never
+// shown.
+QString FailureReason(std::exception_ptr failure, const QString& password)
+{
+    QString reason = ExceptionMessage(failure);
+    if (!password.isEmpty())
+        reason.replace(password, QStringLiteral("***"));
+    return reason;
 }
 
 const QString kSetUpFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
@@ -86,6 +98,11 @@ bool NawiazPolaczenie(MergeView& view)
                << QStringLiteral("Database=") + TrimBlanks(settings.source)
                << QStringLiteral("User_Name=") + TrimBlanks(settings.user)
                << QStringLiteral("Password=") + TrimBlanks(settings.password);
+        // Only when asked for: the list is otherwise the one it always was.
+        if (!settings.sslCa.isEmpty())
+            params << QStringLiteral("SslCa=") + settings.sslCa;
+        if (!settings.sslFingerprint.isEmpty())
+            params << QStringLiteral("SslFingerprint=") + settings.sslFingerprint;
         Dc1->Open();
         Database = Dc1;
 
@@ -93,7 +110,8 @@ bool NawiazPolaczenie(MergeView& view)
         view.LogAddLine(QStringLiteral("Podłączenie do żródlowej OK"));
         result = true;
     } catch (...) {
-        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)"));
+        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)"),
+                               FailureReason(std::current_exception(), TrimBlanks(settings.password)));
         result = false;
     }
 
@@ -102,7 +120,8 @@ bool NawiazPolaczenie(MergeView& view)
         OpenQuery(QStringLiteral("select 1 from ") + QuotedTarget() + QStringLiteral(".Userdb"));
         view.LogAddLine(QStringLiteral("Podłączenie do docelowej OK"));
     } catch (...) {
-        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)"));
+        ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)"),
+                               FailureReason(std::current_exception(), TrimBlanks(settings.password)));
         result = false;
     }
 

@@ -14,6 +14,11 @@ struct ConnectionSettings {
     QString user;      // LabeledEdit4
     QString password;  // LabeledEdit5
     QString target;    // LabeledEdit6
+    // Checks of the server's certificate, not fields of the window: given
+    // where the program starts (options of harvoln-merge, the environment
+    // of the window). Empty: not checked.
+    QString sslCa{};           // a CA file (PEM)
+    QString sslFingerprint{};  // the certificate's SHA-1 fingerprint, hex
 };
 
 class MergeView {
@@ -44,8 +49,11 @@ public:
         (void)total;
     }
 
-    // A message dialog of the error kind with one OK button.
-    virtual void ShowErrorDialog(const QString& text) = 0;
+    // A message dialog of the error kind with one OK button; details, when
+    // given (why a login failed), one click away in the window and on the
+    // lines after the text on the command line.
+    virtual void ShowErrorDialog(const QString& text, const QString& details) = 0;
+    void ShowErrorDialog(const QString& text) { ShowErrorDialog(text, QString()); }
 };
 
 }  // namespace harvoln

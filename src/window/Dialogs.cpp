@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -29,9 +30,15 @@ public:
 private:
     static void Prepare(QMessageBox& box, const DialogRequest& request)
     {
-        // The whole text, scrollable, one click away.
+        // The whole text, scrollable, and why it came to this, one click
+        // away.
+        QStringList detailed;
         if (box.text() != request.text)
-            box.setDetailedText(request.text);
+            detailed << request.text;
+        if (!request.details.isEmpty())
+            detailed << request.details;
+        if (!detailed.isEmpty())
+            box.setDetailedText(detailed.join(QStringLiteral("\n\n")));
         if (request.stayOnTop)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
@@ -125,9 +132,11 @@ QString ApplicationTitle()
     return QCoreApplication::applicationName();
 }
 
-void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button)
+void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button, const QString& details)
 {
-    CurrentDialogs().Show({ApplicationTitle(), text, type, button, false});
+    DialogRequest request{ApplicationTitle(), text, type, button, false};
+    request.details = details;
+    CurrentDialogs().Show(request);
 }
 
 void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button)

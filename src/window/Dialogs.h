@@ -19,6 +19,9 @@ struct DialogRequest {
     // closes it. A modal box handles events in a loop of its own until then,
     // so whatever called it (a run holding its transaction) stands still.
     bool waitForOperator = true;
+    // Behind the box's details button: why it came to this (the server's
+    // message of a failed login), when there is more to say.
+    QString details{};
 };
 
 class Dialogs {
@@ -36,8 +39,8 @@ Dialogs& CurrentDialogs();
 Dialogs* SetDialogs(Dialogs* dialogs);
 
 // A message dialog of a kind with one button, captioned with the
-// application's title.
-void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button);
+// application's title; details, when given, behind its details button.
+void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button, const QString& details = QString());
 // The same without waiting for the operator: returns at once. The same
 // notice shown again while its box is still open brings that box up.
 void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button);

@@ -287,8 +287,16 @@ bool TForm1::RunInProgress() const
 
 ConnectionSettings TForm1::Settings() const
 {
-    return {LabeledEdit1->text(), LabeledEdit2->text(), LabeledEdit3->text(),
-            LabeledEdit4->text(), LabeledEdit5->text(), LabeledEdit6->text()};
+    // The certificate checks come from the environment the window was
+    // started in, so that its fields stay as they are.
+    return {LabeledEdit1->text(),
+            LabeledEdit2->text(),
+            LabeledEdit3->text(),
+            LabeledEdit4->text(),
+            LabeledEdit5->text(),
+            LabeledEdit6->text(),
+            qEnvironmentVariable("HARVOLN_SSL_CA"),
+            qEnvironmentVariable("HARVOLN_SSL_FINGERPRINT")};
 }
 
 void TForm1::LogClear()
@@ -341,9 +349,9 @@ void TForm1::SetMergeButtonEnabled(bool enabled)
     BitBtn3->setEnabled(enabled);
 }
 
-void TForm1::ShowErrorDialog(const QString& text)
+void TForm1::ShowErrorDialog(const QString& text, const QString& details)
 {
-    MessageDlg(text, mtError, mbOK);
+    MessageDlg(text, mtError, mbOK, details);
 }
 
 void TForm1::showEvent(QShowEvent* event)

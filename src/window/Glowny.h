@@ -99,7 +99,8 @@ public:
     void LogRepaint() override;
     void ProcessEvents() override;
     void SetMergeButtonEnabled(bool enabled) override;
-    void ShowErrorDialog(const QString& text) override;
+    using MergeView::ShowErrorDialog;
+    void ShowErrorDialog(const QString& text, const QString& details) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,9 +1,11 @@
-// The session the connection sets up: its own sql_mode whatever the
-// server's, and lock waits that end.
+// The session the connection sets up: its own sql_mode and character set
+// whatever the server's, and lock waits that end.
 #include "ServerConnection.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
+#include "support/FakeServer.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace harvoln {
@@ -64,6 +66,108 @@ TEST_F(ServerWideSqlModeTest, StatementsMeanTheSameWhateverTheServersMode)
     }
     EXPECT_EQ(db().Query("SELECT CONCAT_WS('|', id, d, s, a, b) FROM " + Table("t") + " ORDER BY id"),
               (std::vector<test::RawDb::Row>{{"1|0000-00-00|7|8"}, {"2|2020-00-00"}, {"3|a'b"}, {"4|x"}}));
+}
+
+// An account without SUPER gets the server's init_connect at every login:
+// one of its own, with the global put back however the test ends.
+class ServerWideInitConnectTest : public test::ConnectedTest {
+protected:
+    void SetUp() override
+    {
+        test::ConnectedTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        former_ = db().Scalar("SELECT @@GLOBAL.init_connect").value();
+        user_ = test::UniqueDatabaseName("hv_ic");
+        db().Exec("CREATE USER " + db().Quote(user_) + "@'%' IDENTIFIED BY " + db().Quote(kPassword));
+        db().Exec("GRANT ALL ON " + Name(database_) + ".* TO " + db().Quote(user_) + "@'%'");
+    }
+    void TearDown() override
+    {
+        if (!user_.empty()) {
+            db().Exec("SET GLOBAL init_connect = " + db().Quote(former_));
+            db().Exec("DROP USER IF EXISTS " + db().Quote(user_) + "@'%'");
+        }
+        test::ConnectedTest::TearDown();
+    }
+
+    std::unique_ptr<Connection> OpenAsAccount()
+    {
+        auto connection = std::make_unique<Connection>(QStringLiteral("Database1"));
+        connection->Params() = test::ServerParams(database_, kPassword);
+        connection->Params().replaceInStrings(QRegularExpression("^User_Name=.*$"),
+                                              "User_Name=" + QString::fromStdString(user_));
+        connection->Open();
+        return connection;
+    }
+
+    static constexpr const char* kPassword = "Init-Connect-7";
+    std::string former_;
+    std::string user_;
+};
+
+TEST_F(ServerWideInitConnectTest, SessionSpeaksCp1250WhateverTheServerSetAtLogin)
+{
+    // latin1 would store cp1250's letters as others; under gbk the byte
+    // before an escaped quote joins the backslash into one character, and
+    // the quote ends the literal.
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT PRIMARY KEY, s VARCHAR(100)) CHARACTER SET utf8mb4");
+    const char* const texts[] = {"Szymański", "Białystok", "Bież' OR 'a'='a", "ż\\' , 1) -- ", "Łódź \"ż\""};
+    for (const char* setNames : {"SET NAMES latin1", "SET NAMES gbk", "SET NAMES big5", "SET NAMES sjis"}) {
+        SCOPED_TRACE(setNames);
+        db().Exec(std::string("SET GLOBAL init_connect = ") + db().Quote(setNames));
+        std::unique_ptr<Connection> session;
+        ASSERT_NO_THROW(session = OpenAsAccount());
+        const auto charsets = session->Execute(
+            "SELECT @@character_set_client, @@character_set_connection, @@character_set_results", true);
+        ASSERT_EQ(charsets->rows.size(), 1u);
+        for (const auto& value : charsets->rows[0])
+            EXPECT_EQ(value ? value->toStdString() : "NULL", "cp1250");
+        int id = 0;
+        for (const char* text : texts) {
+            SCOPED_TRACE(text);
+            ++id;
+            EXPECT_NO_THROW(session->Execute("INSERT INTO t VALUES (" + QByteArray::number(id) + ", "
+                                                 + session->QuoteString(QString::fromUtf8(text)) + ")",
+                                             false));
+            EXPECT_EQ(db().Scalar("SELECT s FROM " + Table("t") + " WHERE id = " + std::to_string(id)), text);
+        }
+        db().Exec("DELETE FROM " + Table("t"));
+    }
+}
+
+TEST(SessionCharsetTest, SessionThatDoesNotSpeakCp1250AfterAllIsRefusedInPolish)
+{
+    // A server (or something in front of one) that keeps another character
+    // set whatever the client asks for.
+    const struct {
+        const char* reported;
+        bool opens;
+    } cases[] = {{"cp1250", true}, {"latin1", false}, {"gbk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reported);
+        test::FakeServer server(
+            {test::FakeServer::Answer::AcceptLogin, {}, {}, false, false, &test::ServerCertificate(), c.reported});
+        Connection connection(QStringLiteral("Database1"));
+        connection.Params() = {QStringLiteral("DriverID=MySQL"),         QStringLiteral("CharacterSet=cp1250"),
+                               QStringLiteral("Server=127.0.0.1"),       QStringLiteral("Port=%1").arg(server.Port()),
+                               QStringLiteral("Database=billing"),       QStringLiteral("User_Name=harvoln"),
+                               QStringLiteral("Password=Tajne-Haslo-42")};
+        try {
+            connection.Open();
+            EXPECT_TRUE(c.opens);
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(c.opens) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("zestawu znaków cp1250"))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("character_set_client = ") + QLatin1String(c.reported)))
+                << e.what();
+        }
+        EXPECT_EQ(connection.Connected(), c.opens);
+        connection.Close();
+        server.Finish();
+        ASSERT_FALSE(server.Statements().isEmpty());
+        EXPECT_TRUE(server.Statements().last().startsWith("SELECT @@character_set_client"));
+    }
 }
 
 class SessionTest : public test::ConnectedTest {};

@@ -28,6 +28,10 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
     done
     privatedb__remove_home "$WORK/db" 2>/dev/null || true
+    if [[ -n "${long:-}" ]]; then
+        privatedb_stop "$long" >/dev/null 2>&1 || true
+        privatedb__remove_home "$long" 2>/dev/null || true
+    fi
     rm -rf "$WORK" "${helpers_files[@]}"
 }
 trap cleanup EXIT
@@ -112,9 +116,26 @@ if privatedb_start "$WORK/db" --fresh 2>"$WORK/start.err"; then
     privatedb_stop "$WORK/db" 2>/dev/null
     check "stop ends the server" not alive "$pid"
     check "stop removes the pid file" missing "$WORK/db/mysqld.pid"
+    check "stop removes the stopped server's password" missing "$WORK/db/env"
 else
     cat "$WORK/start.err"
     echo "FAILED - private server starts in a folder with a space"
+    failed=$((failed + 1))
+fi
+
+# A folder whose path is too long for a socket: the server's own folder goes
+# under /var/tmp, and stop takes it away again.
+long="$WORK/$(printf 'a-folder-with-a-long-name-%.0s' 1 2 3 4)"
+if privatedb_start "$long" 2>"$WORK/start-long.err"; then
+    outside=$(readlink "$long/server")
+    check "a server folder outside DIR is under /var/tmp" test "${outside#/var/tmp/harvoln-db.}" != "$outside"
+    privatedb_stop "$long" 2>/dev/null
+    check "stop removes the server folder outside DIR" missing "$outside"
+    check "stop removes the link to it" missing "$long/server"
+    check "stop removes that server's password" missing "$long/env"
+else
+    cat "$WORK/start-long.err"
+    echo "FAILED - private server starts in a folder with a long path"
     failed=$((failed + 1))
 fi
 

@@ -5,14 +5,29 @@
 
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+#include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/ioctl.h>
+#include <vector>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace harvoln::tooltest {
 namespace {
@@ -55,15 +70,16 @@ protected:
                 QStringLiteral("--user"),   QString::fromStdString(options().user)};
     }
 
-    // Runs the tool without a terminal, the password in the environment
-    // unless told otherwise.
-    ToolRun Run(const QStringList& arguments, bool withPassword = true) const
+    // Runs the tool without a terminal, the password (the server's unless
+    // given) in the environment unless told otherwise.
+    ToolRun Run(const QStringList& arguments, bool withPassword = true, const QString& password = QString()) const
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
         if (withPassword)
-            environment.insert(QStringLiteral("HARVOLN_PASSWORD"), QString::fromStdString(options().password));
+            environment.insert(QStringLiteral("HARVOLN_PASSWORD"),
+                               password.isEmpty() ? QString::fromStdString(options().password) : password);
         tool.setProcessEnvironment(environment);
         tool.setStandardInputFile(QProcess::nullDevice());
         tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
@@ -260,6 +276,186 @@ TEST_F(MergeToolTest, LostCommitAnswerExitsByWhatTheCheckFound)
             << run.out.toStdString() << run.err.toStdString();
         // Saved either way: the relay let the COMMIT through.
         EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target) + ".Userdb"), 40);
+    }
+}
+
+// harvoln-merge on a terminal of its own (a pseudo-terminal whose other end
+// the test holds), asking for the password.
+class TerminalRun {
+public:
+    explicit TerminalRun(const QStringList& arguments)
+    {
+        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0)
+            return;
+        std::vector<std::string> words{HARVOLN_MERGE_TOOL};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toStdString());
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::setsid();
+            ::ioctl(terminal_, TIOCSCTTY, 0);
+            ::dup2(terminal_, 0);
+            ::dup2(terminal_, 1);
+            ::dup2(terminal_, 2);
+            ::unsetenv("HARVOLN_PASSWORD");
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~TerminalRun()
+    {
+        if (child_ > 0 && !ended_) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            ::close(master_);
+        if (terminal_ >= 0)
+            ::close(terminal_);
+    }
+    TerminalRun(const TerminalRun&) = delete;
+    TerminalRun& operator=(const TerminalRun&) = delete;
+
+    bool Started() const { return child_ > 0; }
+    pid_t Pid() const { return child_; }
+
+    // What the program wrote until `text` appeared (or 30 s passed).
+    QByteArray WaitFor(const QByteArray& text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!screen_.contains(text) && timer.elapsed() < 30000) {
+            pollfd readable{master_, POLLIN, 0};
+            if (::poll(&readable, 1, 100) > 0) {
+                char buffer[512];
+                const ssize_t got = ::read(master_, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                screen_.append(buffer, got);
+            }
+        }
+        return screen_;
+    }
+    void Type(const QByteArray& keys) { (void)!::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
+
+    // Waits for the program to end; true when it did within 30 s.
+    bool Ended()
+    {
+        for (int i = 0; i < 300 && !ended_; ++i) {
+            WaitFor(QByteArray());
+            ended_ = ::waitpid(child_, nullptr, WNOHANG) == child_;
+            if (!ended_)
+                ::usleep(100000);
+        }
+        return ended_;
+    }
+    // Whether the terminal shows what is typed.
+    bool Echoes() const
+    {
+        termios settings{};
+        return ::tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO);
+    }
+
+private:
+    int master_ = -1;
+    int terminal_ = -1;
+    pid_t child_ = -1;
+    bool ended_ = false;
+    QByteArray screen_;
+};
+
+TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
+{
+    const struct {
+        const char* name;
+        std::function<void(TerminalRun&)> end;
+    } cases[] = {
+        {"Ctrl-C", [](TerminalRun& run) { run.Type("\x03"); }},
+        {"SIGTERM", [](TerminalRun& run) { ::kill(run.Pid(), SIGTERM); }},
+        {"SIGHUP", [](TerminalRun& run) { ::kill(run.Pid(), SIGHUP); }},
+        {"end of input", [](TerminalRun& run) { run.Type("\x04"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalRun run(Connection(target_));
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+        // The prompt is out before the echo goes off: wait for that too.
+        for (int i = 0; i < 100 && run.Echoes(); ++i)
+            ::usleep(20000);
+        ASSERT_FALSE(run.Echoes());
+        c.end(run);
+        ASSERT_TRUE(run.Ended());
+        EXPECT_TRUE(run.Echoes());
+    }
+}
+
+TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
+{
+    QTemporaryFile serverCa;
+    ASSERT_TRUE(serverCa.open());
+    serverCa.write(test::ServerCertificate().CertificatePem());
+    serverCa.close();
+    const struct {
+        const char* name;
+        QStringList options;
+        bool loginSent;
+        const char* said;
+    } cases[] = {
+        {"fingerprint of another certificate",
+         {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::OtherCertificate().Sha1Hex())},
+         false,
+         "Fingerprint verification"},
+        {"CA file of the server's certificate",
+         {QStringLiteral("--ssl-ca"), serverCa.fileName()},
+         true,
+         "Access denied"},
+        {"fingerprint of the server's certificate",
+         {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::ServerCertificate().Sha1Hex())},
+         true,
+         "Access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeServer server({test::FakeServer::Answer::DenyAccess, {}, {}, true});
+        QStringList arguments = Connection(target_) + c.options;
+        arguments[1] = QStringLiteral("127.0.0.1");
+        arguments[3] = QString::number(server.Port());
+        const ToolRun run = Run(arguments);
+        server.Finish();
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        EXPECT_EQ(server.ReceivedInsideTls().contains(QByteArray::fromStdString(options().user)), c.loginSent);
+    }
+}
+
+TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
+{
+    const QString password = QStringLiteral("Zle-Haslo-77");
+    test::FakeServer plainTextServer({test::FakeServer::Answer::SwitchPlugin, "mysql_clear_password", {}, false});
+    QStringList atPlainTextServer = Connection(target_);
+    atPlainTextServer[1] = QStringLiteral("127.0.0.1");
+    atPlainTextServer[3] = QString::number(plainTextServer.Port());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {"wrong password", Connection(target_), "Access denied for user"},
+        {"plugin that sends the password readable", atPlainTextServer, "restricted_auth"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = Run(c.arguments, true, password);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(password));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 #include "support/ProgramTexts.h"
+#include "support/FakeServer.h"
 #include "support/StatementRecorder.h"
 #include "window/LabeledEdit.h"
 
@@ -112,6 +113,60 @@ TEST_F(AccessTest, WrongPasswordGivesBothDialogsAndOneErrorLine)
     EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
     EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("wcześniejsza linia"), kSetUpFailed}));
     EXPECT_FALSE(Database1().Connected());
+}
+
+TEST_F(AccessTest, FailedLoginShowsWhyInTheDialogsDetailsWithoutThePassword)
+{
+    // The dialogs' texts stay as they are; the server's or the client
+    // library's message is one click away.
+    const QString password = QStringLiteral("Zle-Haslo-77");
+    test::FakeServer plainTextServer({test::FakeServer::Answer::SwitchPlugin, "mysql_clear_password", {}, false});
+    const struct {
+        const char* name;
+        QString server;
+        QString port;
+        const char* reason;
+    } cases[] = {
+        {"wrong password", form().LabeledEdit1->text(), form().LabeledEdit2->text(), "Access denied for user"},
+        {"plugin that sends the password readable", QStringLiteral("127.0.0.1"),
+         QString::number(plainTextServer.Port()), "restricted_auth"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().shown.clear();
+        form().LabeledEdit1->setText(c.server);
+        form().LabeledEdit2->setText(c.port);
+        form().LabeledEdit5->setText(password);
+
+        form().BitBtn2->click();
+
+        EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
+        ASSERT_EQ(dialogs().shown.size(), 2u);
+        EXPECT_TRUE(dialogs().shown[0].details.contains(QString::fromUtf8(c.reason)))
+            << dialogs().shown[0].details.toStdString();
+        for (const DialogRequest& shown : dialogs().shown)
+            EXPECT_FALSE(shown.text.contains(password) || shown.details.contains(password));
+    }
+}
+
+TEST_F(AccessTest, CertificateCheckFromTheEnvironmentLeavesAnotherServerBeforeTheLogin)
+{
+    // The window's fields stay as they are: the check is set up where the
+    // program starts.
+    test::FakeServer server({test::FakeServer::Answer::DenyAccess, {}, {}, true});
+    qputenv("HARVOLN_SSL_FINGERPRINT", test::OtherCertificate().Sha1Hex());
+    form().LabeledEdit1->setText(QStringLiteral("127.0.0.1"));
+    form().LabeledEdit2->setText(QString::number(server.Port()));
+
+    form().BitBtn2->click();
+
+    qunsetenv("HARVOLN_SSL_FINGERPRINT");
+    server.Finish();
+    EXPECT_EQ(dialogs().Described(), (QStringList{kSourceDialog, kTargetDialog}));
+    ASSERT_FALSE(dialogs().shown.empty());
+    EXPECT_TRUE(dialogs().shown[0].details.contains(QStringLiteral("Fingerprint verification")))
+        << dialogs().shown[0].details.toStdString();
+    EXPECT_FALSE(server.ReceivedInsideTls().contains(form().LabeledEdit4->text().toUtf8()));
 }
 
 TEST_F(AccessTest, FieldOutsideCp1250IsRefusedBeforeConnectingByItsCaption)

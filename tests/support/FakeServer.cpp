@@ -1,0 +1,414 @@
+#include "support/FakeServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace harvoln::test {
+namespace {
+
+// How long the server waits for a client's next bytes before it gives up.
+constexpr int kSilenceMs = 10000;
+
+// Capability bits of the greeting.
+constexpr quint32 kLongPassword = 1;  // also: "a MySQL server", which keeps MariaDB's extras out
+constexpr quint32 kLongFlag = 4;
+constexpr quint32 kConnectWithDb = 8;
+constexpr quint32 kProtocol41 = 512;
+constexpr quint32 kSsl = 2048;
+constexpr quint32 kTransactions = 8192;
+constexpr quint32 kSecureConnection = 32768;
+constexpr quint32 kMultiResults = 1u << 17;
+constexpr quint32 kPluginAuth = 1u << 19;
+constexpr quint32 kPluginAuthLenencData = 1u << 21;
+
+void AppendLittleEndian(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Protocol version 10, as MariaDB and MySQL greet, offering native password
+// authentication.
+QByteArray Greeting(bool offerTls)
+{
+    const quint32 capabilities = kLongPassword | kLongFlag | kConnectWithDb | kProtocol41 | kTransactions
+                                 | kSecureConnection | kMultiResults | kPluginAuth | kPluginAuthLenencData
+                                 | (offerTls ? kSsl : 0);
+    QByteArray greeting;
+    greeting.append('\x0a');
+    greeting.append("5.5.5-10.11.0-MariaDB-fake", 27);  // with its terminating zero
+    AppendLittleEndian(greeting, 42, 4);                // connection id
+    greeting.append("abcdefgh", 8);                     // first part of the scramble
+    greeting.append('\0');
+    AppendLittleEndian(greeting, capabilities & 0xFFFF, 2);
+    greeting.append('\x08');             // latin1
+    AppendLittleEndian(greeting, 2, 2);  // autocommit
+    AppendLittleEndian(greeting, capabilities >> 16, 2);
+    greeting.append(static_cast<char>(21));  // scramble length with its zero
+    greeting.append(QByteArray(10, '\0'));
+    greeting.append("ijklmnopqrst", 13);  // second part, with its zero
+    greeting.append("mysql_native_password", 22);
+    return greeting;
+}
+
+// The client's TLS request: the login packet's fixed part alone, with the
+// TLS capability.
+bool IsTlsRequest(const QByteArray& packet)
+{
+    return packet.size() == 32 && (static_cast<quint8>(packet[1]) & (kSsl >> 8));
+}
+
+// The client's password encrypted with the server's key: decrypted, and the
+// scramble it was mixed with taken off again.
+QByteArray Decrypt(EVP_PKEY* key, const QByteArray& encrypted, const QByteArray& scramble)
+{
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(EVP_PKEY_CTX_new(key, nullptr),
+                                                                        &EVP_PKEY_CTX_free);
+    size_t length = 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(encrypted.constData());
+    if (!context || EVP_PKEY_decrypt_init(context.get()) <= 0
+        || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_OAEP_PADDING) <= 0
+        || EVP_PKEY_decrypt(context.get(), nullptr, &length, in, static_cast<size_t>(encrypted.size())) <= 0)
+        return QByteArray();
+    QByteArray plain(static_cast<qsizetype>(length), '\0');
+    if (EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &length, in,
+                         static_cast<size_t>(encrypted.size()))
+        <= 0) {
+        ERR_clear_error();
+        return QByteArray();
+    }
+    plain.truncate(static_cast<qsizetype>(length));
+    for (qsizetype i = 0; i < plain.size() && !scramble.isEmpty(); ++i)
+        plain[i] = static_cast<char>(plain[i] ^ scramble[i % scramble.size()]);
+    return plain;
+}
+
+QByteArray Ok()
+{
+    QByteArray ok(3, '\0');        // OK, no rows, no key
+    AppendLittleEndian(ok, 2, 2);  // autocommit
+    AppendLittleEndian(ok, 0, 2);  // no warnings
+    return ok;
+}
+
+QByteArray EndOfRows()
+{
+    QByteArray end("\xfe");
+    AppendLittleEndian(end, 0, 2);
+    AppendLittleEndian(end, 2, 2);
+    return end;
+}
+
+void AppendText(QByteArray& out, const QByteArray& text)
+{
+    out.append(static_cast<char>(text.size()));  // shorter than 251
+    out.append(text);
+}
+
+// A column of texts in utf8, named as asked.
+QByteArray Column(const QByteArray& name)
+{
+    QByteArray column;
+    AppendText(column, "def");
+    for (int i = 0; i < 3; ++i)
+        AppendText(column, QByteArray());  // schema, table, its original name
+    AppendText(column, name);
+    AppendText(column, QByteArray());
+    column.append('\x0c');
+    AppendLittleEndian(column, 33, 2);  // utf8
+    AppendLittleEndian(column, 96, 4);
+    column.append('\xfd');             // VAR_STRING
+    AppendLittleEndian(column, 0, 2);  // flags
+    column.append('\0');               // decimals
+    AppendLittleEndian(column, 0, 2);
+    return column;
+}
+
+QByteArray AccessDenied()
+{
+    QByteArray error;
+    error.append('\xff');
+    AppendLittleEndian(error, 1045, 2);
+    error.append("#28000Access denied for user (fake server)");
+    return error;
+}
+
+}  // namespace
+
+FakeServer::FakeServer(Script script) : script_(std::move(script))
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0)
+        throw std::runtime_error("fake server: no socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0
+        || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+FakeServer::~FakeServer()
+{
+    Finish();
+}
+
+void FakeServer::Finish()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ >= 0)
+        ::close(listener_);
+    listener_ = -1;
+}
+
+QByteArray FakeServer::Received() const
+{
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+int FakeServer::Connections() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(firstPackets_.size());
+}
+
+QList<QByteArray> FakeServer::FirstPackets() const
+{
+    std::lock_guard lock(mutex_);
+    return firstPackets_;
+}
+
+void FakeServer::Serve()
+{
+    while (!stop_) {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0)
+            continue;
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        Talk(client);
+        ::close(client);
+    }
+}
+
+QByteArray FakeServer::ReceivedInsideTls() const
+{
+    std::lock_guard lock(mutex_);
+    return insideTls_;
+}
+
+QList<QByteArray> FakeServer::DecryptedWithKey() const
+{
+    std::lock_guard lock(mutex_);
+    return decrypted_;
+}
+
+QList<QByteArray> FakeServer::Statements() const
+{
+    std::lock_guard lock(mutex_);
+    return statements_;
+}
+
+QList<QByteArray> FakeServer::PluginAnswers() const
+{
+    std::lock_guard lock(mutex_);
+    return pluginAnswers_;
+}
+
+void FakeServer::Talk(int client)
+{
+    // Once the client has started TLS, everything goes through it.
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tlsContext(nullptr, &SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> tls(nullptr, &SSL_free);
+    const auto send = [&](quint8 sequence, const QByteArray& payload) {
+        QByteArray packet;
+        AppendLittleEndian(packet, static_cast<quint32>(payload.size()), 3);
+        packet.append(static_cast<char>(sequence));
+        packet.append(payload);
+        if (tls)
+            return SSL_write(tls.get(), packet.constData(), static_cast<int>(packet.size())) == packet.size();
+        return ::send(client, packet.constData(), static_cast<size_t>(packet.size()), MSG_NOSIGNAL) == packet.size();
+    };
+    // Bytes of this connection not yet cut into packets.
+    QByteArray pending;
+    // The next packet's sequence number and payload; nothing when the
+    // client closed or fell silent.
+    const auto readPacket = [&]() -> std::optional<std::pair<quint8, QByteArray>> {
+        for (;;) {
+            if (pending.size() >= 4) {
+                const int length = static_cast<quint8>(pending[0]) | (static_cast<quint8>(pending[1]) << 8)
+                                   | (static_cast<quint8>(pending[2]) << 16);
+                if (pending.size() >= 4 + length) {
+                    const auto sequence = static_cast<quint8>(pending[3]);
+                    QByteArray payload = pending.mid(4, length);
+                    pending.remove(0, 4 + length);
+                    return std::make_pair(sequence, payload);
+                }
+            }
+            // Bytes OpenSSL has read off the socket already are not
+            // announced by the socket again.
+            if (!tls || !SSL_has_pending(tls.get())) {
+                pollfd readable{client, POLLIN, 0};
+                if (::poll(&readable, 1, kSilenceMs) <= 0)
+                    return std::nullopt;
+            }
+            // Off the socket no more than the packet needs: the bytes after
+            // a request for TLS are OpenSSL's to read.
+            char buffer[4096];
+            qsizetype wanted = 4 - pending.size();
+            if (wanted <= 0)
+                wanted = 4
+                         + (static_cast<quint8>(pending[0]) | (static_cast<quint8>(pending[1]) << 8)
+                            | (static_cast<quint8>(pending[2]) << 16))
+                         - pending.size();
+            const auto size = static_cast<std::size_t>(std::min<qsizetype>(wanted, sizeof buffer));
+            const ssize_t got =
+                tls ? SSL_read(tls.get(), buffer, static_cast<int>(size)) : ::recv(client, buffer, size, 0);
+            if (got <= 0)
+                return std::nullopt;
+            {
+                std::lock_guard lock(mutex_);
+                (tls ? insideTls_ : received_).append(buffer, got);
+            }
+            pending.append(buffer, got);
+        }
+    };
+
+    if (!send(0, Greeting(script_.offerTls)))
+        return;
+    auto first = readPacket();
+    {
+        std::lock_guard lock(mutex_);
+        firstPackets_.append(first ? first->second : QByteArray());
+    }
+    if (!first || script_.answer == Answer::Hangup)
+        return;
+    if (script_.offerTls && IsTlsRequest(first->second)) {
+        // The client's TLS bytes come from the socket itself now; what it
+        // sends inside is recorded by readPacket.
+        tlsContext.reset(SSL_CTX_new(TLS_server_method()));
+        if (!tlsContext || SSL_CTX_use_certificate(tlsContext.get(), script_.certificate->Certificate()) != 1
+            || SSL_CTX_use_PrivateKey(tlsContext.get(), script_.certificate->Key()) != 1)
+            return;
+        tls.reset(SSL_new(tlsContext.get()));
+        SSL_set_fd(tls.get(), client);
+        if (SSL_accept(tls.get()) != 1) {
+            // A client that checks the certificate may give up here.
+            ERR_clear_error();
+            return;
+        }
+        first = readPacket();
+        if (!first)
+            return;
+    }
+    quint8 sequence = first->first + 1;
+    switch (script_.answer) {
+        case Answer::SwitchPlugin: {
+            QByteArray request("\xfe");
+            request.append(script_.plugin.c_str(), static_cast<qsizetype>(script_.plugin.size() + 1));
+            request.append(script_.pluginData);
+            if (!send(sequence, request))
+                return;
+            const bool caching = script_.plugin == "caching_sha2_password";
+            const bool sha256 = script_.plugin == "sha256_password";
+            const QByteArray keyRequest = caching ? QByteArray("\x02") : QByteArray("\x01");
+            const QByteArray scramble = script_.pluginData.left(20);
+            bool fullAuthenticationAsked = false;
+            bool keySent = false;
+            // Whatever the client answers is recorded; it never gets in.
+            while (const auto next = readPacket()) {
+                const QByteArray& packet = next->second;
+                {
+                    std::lock_guard lock(mutex_);
+                    pluginAnswers_.append(packet);
+                }
+                QByteArray reply;
+                if (caching && script_.fullAuthentication && !fullAuthenticationAsked && packet.size() == 32) {
+                    fullAuthenticationAsked = true;
+                    reply = QByteArray("\x01\x04", 2);
+                } else if ((caching || sha256) && !keySent && packet == keyRequest) {
+                    keySent = true;
+                    reply = QByteArray("\x01") + script_.certificate->PublicKeyPem();
+                } else {
+                    if (keySent) {
+                        std::lock_guard lock(mutex_);
+                        decrypted_.append(Decrypt(script_.certificate->Key(), packet, scramble));
+                    }
+                    reply = AccessDenied();
+                }
+                if (!send(next->first + 1, reply))
+                    return;
+            }
+            return;
+        }
+        case Answer::AcceptLogin: {
+            if (!send(sequence, Ok()))
+                return;
+            constexpr char kQuit = 1;
+            constexpr char kQuery = 3;
+            while (const auto command = readPacket()) {
+                const QByteArray& packet = command->second;
+                if (packet.isEmpty() || packet[0] == kQuit)
+                    return;
+                if (packet[0] != kQuery) {
+                    send(1, AccessDenied());
+                    continue;
+                }
+                const QByteArray statement = packet.mid(1);
+                {
+                    std::lock_guard lock(mutex_);
+                    statements_.append(statement);
+                }
+                if (!statement.startsWith("SELECT @@character_set_client")) {
+                    send(1, Ok());
+                    continue;
+                }
+                const QByteArray names[] = {"@@character_set_client", "@@character_set_connection",
+                                            "@@character_set_results"};
+                QByteArray row;
+                quint8 next = 1;
+                send(next++, QByteArray(1, static_cast<char>(std::size(names))));
+                for (const QByteArray& name : names) {
+                    send(next++, Column(name));
+                    AppendText(row, QByteArray::fromStdString(script_.reportedCharset));
+                }
+                send(next++, EndOfRows());
+                send(next++, row);
+                send(next++, EndOfRows());
+            }
+            return;
+        }
+        case Answer::DenyAccess:
+            send(sequence, AccessDenied());
+            while (readPacket()) {
+            }
+            return;
+        case Answer::Hangup:
+            return;
+    }
+}
+
+}  // namespace harvoln::test
