@@ -38,6 +38,7 @@ const char* const kUsage =
     "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
     "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
     "  --help           ten tekst\n"
+    "  --version        wersja programu\n"
     "\n"
     "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
     "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
@@ -78,6 +79,10 @@ Arguments Parse(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (option == "--version") {
+            std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
             std::exit(0);
         }
         if (option == "--dry-run") {
