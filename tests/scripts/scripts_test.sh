@@ -154,5 +154,62 @@ check "the refusal names the holder" grep -q "process $holder" "$WORK/lock.out"
 kill "$holder" 2>/dev/null
 exec {ready}<&-
 
+# Bash completion of harvoln-merge, from the built program's own --help and
+# from a stand-in whose help has options that take files (as a later
+# harvoln-merge may): options complete by prefix, a file option completes
+# file names, another value option offers nothing. @EMPTY@ is an empty
+# word: the one being typed when nothing is typed yet.
+BUILD_DIR=${1:-$ROOT/build}
+# shellcheck source=../../packaging/harvoln-merge.bash
+source "$ROOT/packaging/harvoln-merge.bash"
+mkdir -p "$WORK/completion/dane"
+touch "$WORK/completion/raport.txt" "$WORK/completion/rabat.csv"
+cat >"$WORK/completion/stand-in" <<'EOF'
+#!/bin/sh
+cat <<'HELP'
+użycie: stand-in --server ADRES --report PLIK
+  -h, --help          ten tekst
+  --server ADRES      adres IP serwera
+  --report PLIK       raport do pliku
+  --ssl-ca PLIK       certyfikat urzędu
+  --defaults-file=PLIK
+                      plik z ustawieniami
+  --dry-run           próba
+HELP
+EOF
+chmod +x "$WORK/completion/stand-in"
+# Completes the last word of the line; prints the candidates, one a line.
+complete_words() {
+    local COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMPREPLY=() reply
+    _harvoln_merge
+    for reply in "${COMPREPLY[@]}"; do
+        printf '%s\n' "$reply"
+    done
+}
+merge_tool=$BUILD_DIR/tools/harvoln-merge
+stand_in=$WORK/completion/stand-in
+prefix=$WORK/completion/ra
+while IFS='|' read -r name expected words; do
+    read -r -a line <<<"$words"
+    line=("${line[@]//@TOOL@/$merge_tool}")
+    line=("${line[@]//@STANDIN@/$stand_in}")
+    line=("${line[@]//@PREFIX@/$prefix}")
+    line=("${line[@]//@EMPTY@/}")
+    got=$(complete_words "${line[@]}" | LC_ALL=C sort | tr '\n' ' ')
+    expected=${expected//@PREFIX@/$prefix}
+    check "completion: $name" test "$got" == "$expected"
+done <<'EOF'
+an option by its prefix|--dry-run |@TOOL@ --dr
+--version, which the help lists|--version |@TOOL@ --server x --vers
+no option after a value option|| @TOOL@ --server @EMPTY@
+every option when nothing is typed yet|--defaults-file --dry-run --help --report --server --ssl-ca |@STANDIN@ @EMPTY@
+an option of the real help by its prefix|--target |@TOOL@ --tar
+files after a file option|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --report @PREFIX@
+files after another file option|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --ssl-ca @PREFIX@
+files after an option written with =PLIK|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --defaults-file @PREFIX@
+options of a -h, --help line|--help |@STANDIN@ --he
+no files after a value option|| @STANDIN@ --server @PREFIX@
+EOF
+
 echo "script tests: $passed passed, $failed failed"
 ((failed == 0))
