@@ -24,6 +24,8 @@ helpers_files=()
 cleanup() {
     local pid
     privatedb_stop "$WORK/db" >/dev/null 2>&1 || true
+    privatedb_stop "$WORK/demo dir/db" >/dev/null 2>&1 || true
+    privatedb__remove_home "$WORK/demo dir/db" 2>/dev/null || true
     for pid in "${helpers[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -210,6 +212,45 @@ files after an option written with =PLIK|@PREFIX@bat.csv @PREFIX@port.txt |@STAN
 options of a -h, --help line|--help |@STANDIN@ --he
 no files after a value option|| @STANDIN@ --server @PREFIX@
 EOF
+
+# scripts/demo --cli on the built programs: the command it prints runs the
+# dry run on the demo databases, the server stays up until the command it
+# prints to stop it. Its folder has a space, as a clone's may.
+demo_dir="$WORK/demo dir"
+HARVOLN_SKIP_INSTALL=1 HARVOLN_BUILD_DIR=$BUILD_DIR HARVOLN_DEMO_DIR=$demo_dir \
+    "$ROOT/scripts/demo" --cli >"$WORK/demo.out" 2>&1
+demo_status=$?
+check "demo --cli ends at once, successfully" test "$demo_status" -eq 0
+try=$(grep -E '^HARVOLN_PASSWORD=.* --dry-run$' "$WORK/demo.out")
+stop=$(grep -E '/privatedb\.sh stop ' "$WORK/demo.out")
+check "demo --cli leaves the server running" privatedb_status "$demo_dir/db"
+password=$(cat "$demo_dir/password" 2>/dev/null)
+check "demo --cli prints no password" not grep -q -F -e "${password:-no password}" "$WORK/demo.out"
+(cd / && env -u HARVOLN_PASSWORD bash -c "$try") >"$WORK/demo-try.out" 2>&1
+check "the command demo --cli prints runs the dry run" grep -q -x -F \
+    "Próba zakończona: transakcja wycofana, dane nie zostały zapisane." "$WORK/demo-try.out"
+check "the dry run adds the demo source's 200 customers" grep -q -E '^  Userdb +klienci +200$' "$WORK/demo-try.out"
+bash -c "$stop" >/dev/null 2>&1
+check "the command demo --cli prints stops the server" not privatedb_status "$demo_dir/db"
+if ((failed)); then
+    cat "$WORK/demo.out" "$WORK/demo-try.out" 2>/dev/null
+fi
+privatedb_stop "$demo_dir/db" >/dev/null 2>&1
+privatedb__remove_home "$demo_dir/db" 2>/dev/null
+
+# The demo's window helper, on a display of its own, with a program that
+# dies at once: it says so, with the exit status, rather than waiting for a
+# window that will never come.
+mkdir -p "$WORK/window runtime"
+chmod 700 "$WORK/window runtime"
+printf '#!/bin/sh\nexit 3\n' >"$WORK/dies"
+chmod +x "$WORK/dies"
+DEMO_PROGRAM=$WORK/dies XDG_RUNTIME_DIR="$WORK/window runtime" "$ROOT/scripts/lib/demo-window.sh" \
+    >"$WORK/window.out" 2>&1
+window_status=$?
+check "the window helper fails when the program dies" test "$window_status" -eq 1
+check "the window helper says the program ended before its window" grep -q -F \
+    "the program ended (exit status 3) before its window appeared" "$WORK/window.out"
 
 echo "script tests: $passed passed, $failed failed"
 ((failed == 0))
