@@ -50,6 +50,7 @@ const char* const kUsage =
     "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
     "                   (bez tej opcji: początek polecenia i liczba wierszy)\n"
     "  --help           ten tekst\n"
+    "  --version        wersja programu\n"
     "\n"
     "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
     "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
@@ -93,6 +94,10 @@ Arguments Parse(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (option == "--version") {
+            std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
             std::exit(0);
         }
         if (option == "--dry-run") {

@@ -14,7 +14,8 @@
 #   holds FILE locked for the rest of the calling script; fails, naming the
 #   holder, when another run holds it.
 # harvoln_shellcheck ROOT
-#   runs ShellCheck on every script under scripts/, .ci/ and tests/scripts/.
+#   runs ShellCheck on every script under scripts/, .ci/ and tests/scripts/,
+#   and on the bash completion in packaging/.
 # harvoln_format_check ROOT
 #   fails when a C++ file is not as clang-format (.clang-format) writes it.
 
@@ -99,10 +100,11 @@ harvoln_shellcheck() {
     local -a scripts=()
     while IFS= read -r -d '' file; do
         # Shell scripts by their first line, whatever their names.
-        if [[ "$file" == *.sh ]] || head -n 1 "$file" | grep -q -E '^#!.*\b(ba)?sh\b'; then
+        if [[ "$file" == *.sh || "$file" == *.bash ]] || head -n 1 "$file" | grep -q -E '^#!.*\b(ba)?sh\b'; then
             scripts+=("$file")
         fi
-    done < <(find "$root/scripts" "$root/.ci" "$root/tests/scripts" -type f -print0 2>/dev/null | sort -z)
+    done < <(find "$root/scripts" "$root/.ci" "$root/tests/scripts" -type f -print0 2>/dev/null | sort -z
+        find "$root/packaging" -type f -name '*.bash' -print0 | sort -z)
     echo "== shellcheck (${#scripts[@]} scripts)"
     shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"
 }

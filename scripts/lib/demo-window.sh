@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The window part of `scripts/demo --screenshot`, run inside Xvfb: starts the
-# window, types the six values the way an operator would, presses a button,
-# takes the picture and ends the program. With the merge button it waits for
-# the run to end and exits non-zero when the run failed.
+# The window part of `scripts/demo --screenshot`: starts an Xvfb of its own
+# and the window on it, types the six values the way an operator would,
+# presses a button, takes the picture and ends the program. With the merge
+# button it waits for the run to end and exits non-zero when the run failed.
+# When the program ends early, it says so at once, with its exit status.
 #
 # From the environment: DEMO_PROGRAM, DEMO_PRESS (access, merge or none),
 # DEMO_SHOT (the PNG), DEMO_DBDIR (the demo server's folder), DEMO_SOURCE,
 # DEMO_TARGET, DEMO_PASSWORD_FILE (the password's private file: the
-# password itself stays out of every environment, the window's included)
-# and HARVOLN_TEST_HOST, _PORT, _USER.
+# password itself stays out of every environment, the window's included),
+# XDG_RUNTIME_DIR (a folder closed to others: the display's cookie and log
+# go there) and HARVOLN_TEST_HOST, _PORT, _USER.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,18 +20,66 @@ source "$ROOT/scripts/lib/privatedb.sh"
 # Longest wait for a merge of the demo databases (it takes about a second).
 MERGE_LIMIT_S=300
 
+program=
+xvfb=
+# shellcheck disable=SC2317  # called by the EXIT trap
+stop_all() {
+    [[ -n "$program" ]] && kill "$program" 2>/dev/null
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null
+    return 0
+}
+trap stop_all EXIT
+
+# A display of its own. Xvfb takes a free number itself and tells it
+# (-displayfd): a number guessed beforehand may be taken by another X server
+# by the time ours starts. Only holders of the cookie in XAUTHORITY (mode
+# 600) can connect. The server loads every cookie of the file, whatever
+# display it names, so the entry for the real number can follow once it is
+# known. The cookie goes to xauth on standard input, never on a command line.
+XAUTHORITY=$(mktemp "$XDG_RUNTIME_DIR/Xauthority.XXXXXX")
+export XAUTHORITY
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+printf 'add :0 . %s\n' "$cookie" | xauth -q -f "$XAUTHORITY" source -
+xvfb_log=$XDG_RUNTIME_DIR/xvfb.log
+exec {display_fd}< <(exec Xvfb -displayfd 1 -auth "$XAUTHORITY" -nolisten tcp -noreset \
+    -screen 0 1024x768x24 2>"$xvfb_log")
+xvfb=$!
+number=
+if ! read -r -t 30 -u "$display_fd" number || [[ ! "$number" =~ ^[0-9]+$ ]]; then
+    echo "demo: Xvfb did not start; its log ($xvfb_log):" >&2
+    cat "$xvfb_log" >&2
+    exit 1
+fi
+exec {display_fd}<&-
+export DISPLAY=:$number
+printf 'add :%s . %s\n' "$number" "$cookie" | xauth -q -f "$XAUTHORITY" source -
+unset cookie
+echo "== Xvfb on display :$number"
+
 "$DEMO_PROGRAM" &
 program=$!
-trap 'kill "$program" 2>/dev/null || true' EXIT
+
+# True once the program has ended; says so, with its exit status and WHEN.
+program_ended() {
+    kill -0 "$program" 2>/dev/null && return 1
+    local status=0
+    wait "$program" 2>/dev/null || status=$?
+    echo "demo: the program ended (exit status $status) $1" >&2
+    program=
+    return 0
+}
 
 window=
 for ((i = 0; i < 150; i++)); do
+    if program_ended "before its window appeared"; then
+        exit 1
+    fi
     window=$(xdotool search --onlyvisible --name '^HARVOLN\(Quendrinx\)' 2>/dev/null | head -n 1 || true)
     [[ -n "$window" ]] && break
     sleep 0.1
 done
 if [[ -z "$window" ]]; then
-    echo "demo: the window did not appear" >&2
+    echo "demo: the window did not appear within 15 s" >&2
     exit 1
 fi
 sleep 1
@@ -86,7 +136,7 @@ case $DEMO_PRESS in
                 outcome=failed
                 break
             fi
-            if ! kill -0 "$program" 2>/dev/null; then
+            if program_ended "during the merge"; then
                 outcome=gone
                 break
             fi
@@ -99,6 +149,9 @@ esac
 sleep 0.5
 xdotool mousemove 1 1
 sleep 0.3
+if [[ "$outcome" != gone ]] && program_ended "before the picture was taken"; then
+    outcome=gone
+fi
 if [[ "$outcome" == failed ]]; then
     # The whole screen: the message box stands beside the window.
     import -window root "$DEMO_SHOT"
@@ -121,7 +174,7 @@ EOF
         exit 1
         ;;
     gone)
-        echo "== merge FAILED: the program ended during the run" >&2
+        echo "== FAILED: the program ended (above); no picture taken" >&2
         exit 1
         ;;
     timeout)

@@ -24,6 +24,8 @@ helpers_files=()
 cleanup() {
     local pid
     privatedb_stop "$WORK/db" >/dev/null 2>&1 || true
+    privatedb_stop "$WORK/demo dir/db" >/dev/null 2>&1 || true
+    privatedb__remove_home "$WORK/demo dir/db" 2>/dev/null || true
     for pid in "${helpers[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -174,6 +176,102 @@ check "a second run is refused while the lock is held" test "$refused" -ne 0
 check "the refusal names the holder" grep -q "process $holder" "$WORK/lock.out"
 kill "$holder" 2>/dev/null
 exec {ready}<&-
+
+# Bash completion of harvoln-merge, from the built program's own --help and
+# from a stand-in whose help has options that take files (as a later
+# harvoln-merge may): options complete by prefix, a file option completes
+# file names, another value option offers nothing. @EMPTY@ is an empty
+# word: the one being typed when nothing is typed yet.
+BUILD_DIR=${1:-$ROOT/build}
+# shellcheck source=../../packaging/harvoln-merge.bash
+source "$ROOT/packaging/harvoln-merge.bash"
+mkdir -p "$WORK/completion/dane"
+touch "$WORK/completion/raport.txt" "$WORK/completion/rabat.csv"
+cat >"$WORK/completion/stand-in" <<'EOF'
+#!/bin/sh
+cat <<'HELP'
+użycie: stand-in --server ADRES --report PLIK
+  -h, --help          ten tekst
+  --server ADRES      adres IP serwera
+  --report PLIK       raport do pliku
+  --ssl-ca PLIK       certyfikat urzędu
+  --defaults-file=PLIK
+                      plik z ustawieniami
+  --dry-run           próba
+HELP
+EOF
+chmod +x "$WORK/completion/stand-in"
+# Completes the last word of the line; prints the candidates, one a line.
+complete_words() {
+    local COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMPREPLY=() reply
+    _harvoln_merge
+    for reply in "${COMPREPLY[@]}"; do
+        printf '%s\n' "$reply"
+    done
+}
+merge_tool=$BUILD_DIR/tools/harvoln-merge
+stand_in=$WORK/completion/stand-in
+prefix=$WORK/completion/ra
+while IFS='|' read -r name expected words; do
+    read -r -a line <<<"$words"
+    line=("${line[@]//@TOOL@/$merge_tool}")
+    line=("${line[@]//@STANDIN@/$stand_in}")
+    line=("${line[@]//@PREFIX@/$prefix}")
+    line=("${line[@]//@EMPTY@/}")
+    got=$(complete_words "${line[@]}" | LC_ALL=C sort | tr '\n' ' ')
+    expected=${expected//@PREFIX@/$prefix}
+    check "completion: $name" test "$got" == "$expected"
+done <<'EOF'
+an option by its prefix|--dry-run |@TOOL@ --dr
+--version, which the help lists|--version |@TOOL@ --server x --vers
+no option after a value option|| @TOOL@ --server @EMPTY@
+every option when nothing is typed yet|--defaults-file --dry-run --help --report --server --ssl-ca |@STANDIN@ @EMPTY@
+an option of the real help by its prefix|--target |@TOOL@ --tar
+files after a file option|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --report @PREFIX@
+files after another file option|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --ssl-ca @PREFIX@
+files after an option written with =PLIK|@PREFIX@bat.csv @PREFIX@port.txt |@STANDIN@ --defaults-file @PREFIX@
+options of a -h, --help line|--help |@STANDIN@ --he
+no files after a value option|| @STANDIN@ --server @PREFIX@
+EOF
+
+# scripts/demo --cli on the built programs: the command it prints runs the
+# dry run on the demo databases, the server stays up until the command it
+# prints to stop it. Its folder has a space, as a clone's may.
+demo_dir="$WORK/demo dir"
+HARVOLN_SKIP_INSTALL=1 HARVOLN_BUILD_DIR=$BUILD_DIR HARVOLN_DEMO_DIR=$demo_dir \
+    "$ROOT/scripts/demo" --cli >"$WORK/demo.out" 2>&1
+demo_status=$?
+check "demo --cli ends at once, successfully" test "$demo_status" -eq 0
+try=$(grep -E '^HARVOLN_PASSWORD=.* --dry-run$' "$WORK/demo.out")
+stop=$(grep -E '/privatedb\.sh stop ' "$WORK/demo.out")
+check "demo --cli leaves the server running" privatedb_status "$demo_dir/db"
+password=$(cat "$demo_dir/password" 2>/dev/null)
+check "demo --cli prints no password" not grep -q -F -e "${password:-no password}" "$WORK/demo.out"
+(cd / && env -u HARVOLN_PASSWORD bash -c "$try") >"$WORK/demo-try.out" 2>&1
+check "the command demo --cli prints runs the dry run" grep -q -x -F \
+    "Próba zakończona: transakcja wycofana, dane nie zostały zapisane." "$WORK/demo-try.out"
+check "the dry run adds the demo source's 200 customers" grep -q -E '^  Userdb +klienci +200$' "$WORK/demo-try.out"
+bash -c "$stop" >/dev/null 2>&1
+check "the command demo --cli prints stops the server" not privatedb_status "$demo_dir/db"
+if ((failed)); then
+    cat "$WORK/demo.out" "$WORK/demo-try.out" 2>/dev/null
+fi
+privatedb_stop "$demo_dir/db" >/dev/null 2>&1
+privatedb__remove_home "$demo_dir/db" 2>/dev/null
+
+# The demo's window helper, on a display of its own, with a program that
+# dies at once: it says so, with the exit status, rather than waiting for a
+# window that will never come.
+mkdir -p "$WORK/window runtime"
+chmod 700 "$WORK/window runtime"
+printf '#!/bin/sh\nexit 3\n' >"$WORK/dies"
+chmod +x "$WORK/dies"
+DEMO_PROGRAM=$WORK/dies XDG_RUNTIME_DIR="$WORK/window runtime" "$ROOT/scripts/lib/demo-window.sh" \
+    >"$WORK/window.out" 2>&1
+window_status=$?
+check "the window helper fails when the program dies" test "$window_status" -eq 1
+check "the window helper says the program ended before its window" grep -q -F \
+    "the program ended (exit status 3) before its window appeared" "$WORK/window.out"
 
 echo "script tests: $passed passed, $failed failed"
 ((failed == 0))

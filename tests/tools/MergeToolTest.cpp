@@ -459,5 +459,41 @@ TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
     }
 }
 
+// --version and --help answer before anything else is looked at: no
+// server, no password, whatever other options stand beside them.
+TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        const char* out;  // the whole standard output, or a line of it
+        bool whole;
+    } cases[] = {
+        {"version", {QStringLiteral("--version")}, "harvoln-merge " HARVOLN_VERSION "\n", true},
+        {"version after other options",
+         {QStringLiteral("--server"), QStringLiteral("192.0.2.1"), QStringLiteral("--version")},
+         "harvoln-merge " HARVOLN_VERSION "\n",
+         true},
+        {"help lists --version", {QStringLiteral("--help")}, "\n  --version ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
+        tool.setProcessEnvironment(environment);
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), c.arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        if (c.whole)
+            EXPECT_EQ(out.toStdString(), c.out);
+        else
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace harvoln::tooltest
