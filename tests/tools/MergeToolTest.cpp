@@ -340,13 +340,26 @@ public:
         }
         return screen_;
     }
+    // Everything the program has written so far.
+    QByteArray Screen()
+    {
+        pollfd readable{master_, POLLIN, 0};
+        char buffer[512];
+        while (::poll(&readable, 1, 200) > 0) {
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            screen_.append(buffer, got);
+        }
+        return screen_;
+    }
     void Type(const QByteArray& keys) { (void)!::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
 
     // Waits for the program to end; true when it did within 30 s.
     bool Ended()
     {
         for (int i = 0; i < 300 && !ended_; ++i) {
-            WaitFor(QByteArray());
+            Screen();  // a full terminal would hold the program up
             ended_ = ::waitpid(child_, nullptr, WNOHANG) == child_;
             if (!ended_)
                 ::usleep(100000);
@@ -392,6 +405,29 @@ TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
         ASSERT_TRUE(run.Ended());
         EXPECT_TRUE(run.Echoes());
     }
+}
+
+// On a terminal the stage line shows when the stage starts and the bar
+// shows the progress: no marks pile up under the log.
+TEST_F(MergeToolTest, TerminalShowsTheStageAtItsStartAndABarWithoutMarks)
+{
+    TerminalRun run(Connection(target_));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+    for (int i = 0; i < 100 && run.Echoes(); ++i)
+        ::usleep(20000);
+    run.Type(QByteArray::fromStdString(options().password) + "\n");
+    ASSERT_TRUE(run.Ended());
+    const QByteArray screen = run.Screen();
+
+    const QByteArray stage = QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów\r\n").toUtf8();
+    ASSERT_TRUE(screen.contains(stage)) << screen.toStdString();
+    const QByteArray bar = QStringLiteral("40 z 40 klientów").toUtf8();
+    ASSERT_TRUE(screen.contains(bar)) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(stage), screen.indexOf(bar)) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("] 100% 40 z 40")) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(" .")) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(QStringLiteral("Dane zapisane.").toUtf8())) << screen.toStdString();
 }
 
 TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
