@@ -1,13 +1,15 @@
 #include "Console.h"
 
+#include <csignal>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
-#include <csignal>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -110,6 +112,39 @@ std::optional<std::string> ReadSecretLine()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
+}
+
+void WatchInterrupts(std::function<void(int)> onSignal)
+{
+#ifdef _WIN32
+    // The handler runs on a thread the system starts for it; TRUE keeps
+    // the program alive to roll back.
+    static std::function<void(int)> handler;
+    handler = std::move(onSignal);
+    SetConsoleCtrlHandler(
+        [](DWORD event) -> BOOL {
+            if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+                return FALSE;
+            handler(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+            return TRUE;
+        },
+        TRUE);
+#else
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    // Blocked here they wait for sigwait, and so they do in every thread
+    // started later, which inherits the mask.
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([interrupts, onSignal = std::move(onSignal)] {
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&interrupts, &signal) == 0)
+                onSignal(signal);
+        }
+    }).detach();
+#endif
 }
 
 }  // namespace harvoln::console

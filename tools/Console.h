@@ -1,7 +1,8 @@
 #pragma once
 // The terminal, the one platform seam of the command line: whether a stream
-// is a terminal, UTF-8 output, and reading a secret without echo.
+// is a terminal, UTF-8 output, reading a secret without echo, and Ctrl-C.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,5 +16,11 @@ void UseUtf8Output();
 // Reads one line from the terminal without showing it; nothing when
 // standard input is no terminal or is closed.
 std::optional<std::string> ReadSecretLine();
+
+// From now on Ctrl-C and SIGTERM (Ctrl-Break on Windows) no longer end the
+// program: each calls onSignal with the signal's number, on a thread of its
+// own. Call before any other thread starts, so that none of them gets the
+// signals instead.
+void WatchInterrupts(std::function<void(int)> onSignal);
 
 }  // namespace harvoln::console

@@ -243,6 +243,64 @@ TEST_F(MergeToolTest, FailingBatchIsToldBrieflyAndWholeWithVerbose)
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
 }
 
+// Ctrl-C or SIGTERM while the run writes: the statement in flight is
+// cancelled, the transaction rolled back, and the program says so and exits
+// with 128 + the signal. A second Ctrl-C while it rolls back changes nothing.
+TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
+{
+    // Big enough that the run is still writing when the signal comes.
+    const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
+    billing::GeneratorOptions generated;
+    generated.customers = 20000;
+    billing::GenerateBillingData(db(), big, generated);
+    const auto before = billing::TableChecksums(db(), target_);
+    const struct {
+        const char* name;
+        int signal;
+        bool twice;
+        int exitCode;
+    } cases[] = {
+        {"SIGINT", SIGINT, false, 130},
+        {"SIGTERM", SIGTERM, false, 143},
+        {"SIGINT twice", SIGINT, true, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments = Connection(target_);
+        arguments[5] = QString::fromStdString(big);
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HARVOLN_PASSWORD"), QString::fromStdString(options().password));
+        tool.setProcessEnvironment(environment);
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
+        ASSERT_TRUE(tool.waitForStarted());
+        QByteArray out;
+        const QByteArray writing = QStringLiteral("Przepisywanie użytkowników").toUtf8();
+        while (!out.contains(writing) && tool.state() == QProcess::Running) {
+            tool.waitForReadyRead(1000);
+            out += tool.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(writing)) << out.toStdString();
+        ::kill(static_cast<pid_t>(tool.processId()), c.signal);
+        if (c.twice) {
+            // Once the first one is being handled.
+            tool.waitForReadyRead(200);
+            ::kill(static_cast<pid_t>(tool.processId()), c.signal);
+        }
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        out += tool.readAllStandardOutput();
+        const QString said = QString::fromUtf8(out + tool.readAllStandardError());
+
+        ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.\n")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Dane zapisane."))) << said.toStdString();
+        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    }
+}
+
 // The connection breaks after COMMIT reached the server. What the check
 // through a fresh connection finds decides the exit code: a wrapper that
 // retries on 1 must never merge a saved run twice.
