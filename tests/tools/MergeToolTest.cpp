@@ -251,21 +251,27 @@ TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
     // Big enough that the run is still writing when the signal comes.
     const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
     billing::GeneratorOptions generated;
-    generated.customers = 20000;
+    generated.customers = 30000;
     billing::GenerateBillingData(db(), big, generated);
     const auto before = billing::TableChecksums(db(), target_);
     const struct {
         const char* name;
         int signal;
         bool twice;
+        // Another session holds the devices table: the run waits in its
+        // copy, for as long as the test likes.
+        bool devicesLocked;
         int exitCode;
     } cases[] = {
-        {"SIGINT", SIGINT, false, 130},
-        {"SIGTERM", SIGTERM, false, 143},
-        {"SIGINT twice", SIGINT, true, 130},
+        {"SIGINT", SIGINT, false, false, 130},
+        {"SIGINT in a waiting statement", SIGINT, false, true, 130},
+        {"SIGTERM", SIGTERM, false, true, 143},
+        {"SIGINT twice", SIGINT, true, true, 130},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.devicesLocked)
+            db().Exec("lock tables " + Name(target_) + ".Mac read");
         QStringList arguments = Connection(target_);
         arguments[5] = QString::fromStdString(big);
         QProcess tool;
@@ -276,19 +282,34 @@ TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
         tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
         ASSERT_TRUE(tool.waitForStarted());
         QByteArray out;
-        const QByteArray writing = QStringLiteral("Przepisywanie użytkowników").toUtf8();
+        const QByteArray writing =
+            (c.devicesLocked ? QStringLiteral("Przepisywanie urządzeń") : QStringLiteral("Przepisywanie użytkowników"))
+                .toUtf8();
         while (!out.contains(writing) && tool.state() == QProcess::Running) {
             tool.waitForReadyRead(1000);
             out += tool.readAllStandardOutput();
         }
         ASSERT_TRUE(out.contains(writing)) << out.toStdString();
+        // The signal comes while the copy of the devices waits.
+        bool waiting = !c.devicesLocked;
+        for (int i = 0; i < 300 && !waiting; ++i) {
+            waiting = db().ScalarInt(
+                          "select count(*) from information_schema.processlist where state like "
+                          "'Waiting for table metadata lock' and info like '%Mac%'")
+                      > 0;
+            if (!waiting)
+                ::usleep(100000);
+        }
+        EXPECT_TRUE(waiting);
         ::kill(static_cast<pid_t>(tool.processId()), c.signal);
         if (c.twice) {
             // Once the first one is being handled.
             tool.waitForReadyRead(200);
             ::kill(static_cast<pid_t>(tool.processId()), c.signal);
         }
-        ASSERT_TRUE(tool.waitForFinished(120000));
+        const bool finished = tool.waitForFinished(120000);
+        db().Exec("unlock tables");
+        ASSERT_TRUE(finished);
         out += tool.readAllStandardOutput();
         const QString said = QString::fromUtf8(out + tool.readAllStandardError());
 
