@@ -10,6 +10,9 @@ namespace harvoln::console {
 
 bool IsTerminal(std::FILE* stream);
 
+// The width in columns of the terminal a stream writes to; 0 when unknown.
+int TerminalColumns(std::FILE* stream);
+
 // Lets the terminal show UTF-8 (a Windows console needs telling).
 void UseUtf8Output();
 

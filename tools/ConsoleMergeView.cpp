@@ -1,5 +1,6 @@
 #include "ConsoleMergeView.h"
 
+#include "Console.h"
 #include "ProgressText.h"
 
 #include <QRegularExpression>
@@ -154,7 +155,8 @@ void ConsoleMergeView::DrawStatus()
     } else {
         return;
     }
-    Put(out_, QStringLiteral("\r") + status + QStringLiteral("\x1b[K"));
+    Put(out_, QStringLiteral("\r") + console::FitToColumns(status, console::TerminalColumns(out_))
+                  + QStringLiteral("\x1b[K"));
     std::fflush(out_);
     statusShown_ = true;
 }

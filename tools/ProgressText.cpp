@@ -30,4 +30,11 @@ QString ProgressText(long long done, long long total, std::chrono::seconds elaps
     return text;
 }
 
+QString FitToColumns(const QString& text, int columns)
+{
+    if (columns <= 0 || text.size() < columns)
+        return text;
+    return text.left(columns - 1);
+}
+
 }  // namespace harvoln::console

@@ -13,4 +13,9 @@ QString DurationText(std::chrono::seconds duration);
 // only once there is something to estimate from and something left.
 QString ProgressText(long long done, long long total, std::chrono::seconds elapsed);
 
+// A status line cut to the terminal's width, its last column left free: a
+// line that wraps could not be redrawn in place. A width of 0 (unknown)
+// cuts nothing.
+QString FitToColumns(const QString& text, int columns);
+
 }  // namespace harvoln::console

@@ -53,5 +53,26 @@ TEST(ProgressTextTest, DurationsAsAClockShowsThem)
     }
 }
 
+TEST(ProgressTextTest, StatusLineFitsTheTerminal)
+{
+    const struct {
+        const char* text;
+        int columns;
+        const char* fitted;
+    } cases[] = {
+        {"abcdef", 0, "abcdef"},  // width unknown
+        {"abcdef", 7, "abcdef"},
+        {"abcdef", 6, "abcde"},
+        {"abcdef", 1, ""},
+        {"zażółć gęślą", 5, "zażó"},  // a letter, not a byte, per column
+        {"", 80, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.columns);
+        EXPECT_EQ(FitToColumns(QString::fromUtf8(c.text), c.columns).toStdString(), c.fitted);
+    }
+}
+
 }  // namespace
 }  // namespace harvoln::console
