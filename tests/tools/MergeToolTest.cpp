@@ -509,6 +509,27 @@ TEST_F(MergeToolTest, TerminalShowsTheStageAtItsStartAndABarWithoutMarks)
     EXPECT_TRUE(screen.contains(QStringLiteral("Dane zapisane.").toUtf8())) << screen.toStdString();
 }
 
+// A statement that takes long (here: one that waits for another session's
+// lock, as a bulk copy takes minutes) shows on a terminal that the run is
+// working: the time its stage has taken, below the stage's line.
+TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
+{
+    db().Exec("lock tables " + Name(target_) + ".Mac read");
+    TerminalRun run(Connection(target_));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+    for (int i = 0; i < 100 && run.Echoes(); ++i)
+        ::usleep(20000);
+    run.Type(QByteArray::fromStdString(options().password) + "\n");
+    const QByteArray ticking = QStringLiteral("Przepisywanie urządzeń\r\n\r  trwa… 0:0").toUtf8();
+    const QByteArray screen = run.WaitFor(ticking);
+    db().Exec("unlock tables");
+
+    EXPECT_TRUE(screen.contains(ticking)) << screen.toStdString();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
+}
+
 TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
 {
     QTemporaryFile serverCa;
