@@ -131,21 +131,29 @@ std::optional<std::string> ReadSecretLine()
     return line;
 }
 
+#ifdef _WIN32
+namespace {
+
+std::function<void(int)> interruptHandler;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interruptHandler(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    return TRUE;
+}
+
+}  // namespace
+#endif
+
 void WatchInterrupts(std::function<void(int)> onSignal)
 {
 #ifdef _WIN32
     // The handler runs on a thread the system starts for it; TRUE keeps
     // the program alive to roll back.
-    static std::function<void(int)> handler;
-    handler = std::move(onSignal);
-    SetConsoleCtrlHandler(
-        [](DWORD event) -> BOOL {
-            if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
-                return FALSE;
-            handler(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
-            return TRUE;
-        },
-        TRUE);
+    interruptHandler = std::move(onSignal);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 #else
     sigset_t interrupts;
     sigemptyset(&interrupts);
