@@ -1,13 +1,16 @@
 #include "Console.h"
 
+#include <csignal>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
-#include <csignal>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -78,6 +81,22 @@ bool IsTerminal(std::FILE* stream)
 #endif
 }
 
+int TerminalColumns(std::FILE* stream)
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (!GetConsoleScreenBufferInfo(handle, &screen))
+        return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
+#else
+    winsize size{};
+    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+#endif
+}
+
 void UseUtf8Output()
 {
 #ifdef _WIN32
@@ -110,6 +129,47 @@ std::optional<std::string> ReadSecretLine()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
+}
+
+#ifdef _WIN32
+namespace {
+
+std::function<void(int)> interruptHandler;
+
+BOOL WINAPI OnConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    interruptHandler(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+    return TRUE;
+}
+
+}  // namespace
+#endif
+
+void WatchInterrupts(std::function<void(int)> onSignal)
+{
+#ifdef _WIN32
+    // The handler runs on a thread the system starts for it; TRUE keeps
+    // the program alive to roll back.
+    interruptHandler = std::move(onSignal);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    // Blocked here they wait for sigwait, and so they do in every thread
+    // started later, which inherits the mask.
+    ::pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([interrupts, onSignal = std::move(onSignal)] {
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&interrupts, &signal) == 0)
+                onSignal(signal);
+        }
+    }).detach();
+#endif
 }
 
 }  // namespace harvoln::console

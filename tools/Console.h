@@ -1,7 +1,8 @@
 #pragma once
 // The terminal, the one platform seam of the command line: whether a stream
-// is a terminal, UTF-8 output, and reading a secret without echo.
+// is a terminal, UTF-8 output, reading a secret without echo, and Ctrl-C.
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,11 +10,20 @@ namespace harvoln::console {
 
 bool IsTerminal(std::FILE* stream);
 
+// The width in columns of the terminal a stream writes to; 0 when unknown.
+int TerminalColumns(std::FILE* stream);
+
 // Lets the terminal show UTF-8 (a Windows console needs telling).
 void UseUtf8Output();
 
 // Reads one line from the terminal without showing it; nothing when
 // standard input is no terminal or is closed.
 std::optional<std::string> ReadSecretLine();
+
+// From now on Ctrl-C and SIGTERM (Ctrl-Break on Windows) no longer end the
+// program: each calls onSignal with the signal's number, on a thread of its
+// own. Call before any other thread starts, so that none of them gets the
+// signals instead.
+void WatchInterrupts(std::function<void(int)> onSignal);
 
 }  // namespace harvoln::console

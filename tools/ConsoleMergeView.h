@@ -1,17 +1,26 @@
 #pragma once
 // The merge view of the command line: the log goes to standard output as
-// UTF-8 lines, dialogs to standard error, and on a terminal a progress bar
-// of the customers done stands below the log.
+// UTF-8 lines, dialogs to standard error. On a terminal a status line stands
+// below the log: how long the current stage has run, then the bar of the
+// customers done; the log's progress marks stay out of it. Through a pipe,
+// plain lines.
 #include "merge/MergeView.h"
 
 #include <QString>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace harvoln {
 
 class ConsoleMergeView : public MergeView {
 public:
     ConsoleMergeView(ConnectionSettings settings, std::FILE* out, std::FILE* err, bool terminal);
+    ~ConsoleMergeView() override;
+    ConsoleMergeView(const ConsoleMergeView&) = delete;
+    ConsoleMergeView& operator=(const ConsoleMergeView&) = delete;
 
     ConnectionSettings Settings() const override { return settings_; }
     void LogClear() override {}
@@ -24,23 +33,38 @@ public:
     void ShowErrorDialog(const QString& text, const QString& details) override;
     void ReportProgress(long long done, long long total) override;
 
-    // Prints what is left of an unfinished line and clears the bar.
+    // Prints what is left of an unfinished line and clears the status line.
     void Finish();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Write(const QString& text);
     void PrintLine(const QString& line);
-    void ClearBar();
-    void DrawBar();
+    void ClearStatus();
+    void DrawStatus();
+    void Tick();
+    void StopTicker();
 
     ConnectionSettings settings_;
     std::FILE* out_;
     std::FILE* err_;
     bool terminal_;
-    QString pending_;  // the log's unfinished last line
+    QString pending_;               // the log's unfinished last line
+    qsizetype shownOfPending_ = 0;  // on a terminal: printed already
     long long done_ = 0;
-    long long total_ = -1;  // no bar yet
-    bool barShown_ = false;
+    long long total_ = -1;            // no bar yet
+    Clock::time_point stageStart_{};  // of the last line printed
+    Clock::time_point barStart_{};
+    bool stageStarted_ = false;
+    bool statusShown_ = false;
+
+    // The status line is redrawn every second, also while the run waits
+    // for a long statement; the run's output and the redraw take turns.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread ticker_;
 };
 
 }  // namespace harvoln

@@ -6,6 +6,7 @@
 // prompt without echo on a terminal.
 #include "Console.h"
 #include "ConsoleMergeView.h"
+#include "RunInterrupt.h"
 
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
@@ -58,7 +59,9 @@ const char* const kUsage =
     "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
     "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
     "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
-    "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia).\n";
+    "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia),\n"
+    "130 przerwano klawiszami Ctrl-C, 143 przerwano sygnałem SIGTERM (w obu\n"
+    "przypadkach transakcja wycofana, nic nie zapisano).\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
@@ -211,9 +214,13 @@ int main(int argc, char** argv)
     console::UseUtf8Output();
     Arguments arguments = Parse(argc, argv);
     arguments.settings.password = Password();
+    // Static: the signals' thread may still call it while the program ends.
+    static RunInterrupt interrupt;
+    console::WatchInterrupts([](int signal) { interrupt.Interrupt(signal); });
 
     Connection connection(QStringLiteral("Database1"));
     Dc1 = &connection;
+    connection.AddObserver(&interrupt);
     ConsoleMergeView view(arguments.settings, stdout, stderr, console::IsTerminal(stdout));
     RunSummary summary;
     RunOutcome outcome = RunOutcome::NotSaved;
@@ -232,6 +239,10 @@ int main(int argc, char** argv)
     Database = nullptr;
     Dc1 = nullptr;
 
+    if (interrupt.Stopped(outcome)) {
+        Print(stderr, QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.\n"));
+        return interrupt.ExitCode();
+    }
     if (failure) {
         // A failing batch statement names every value of its rows.
         const QString message = ExceptionMessage(failure);

@@ -243,6 +243,85 @@ TEST_F(MergeToolTest, FailingBatchIsToldBrieflyAndWholeWithVerbose)
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
 }
 
+// Ctrl-C or SIGTERM while the run writes: the statement in flight is
+// cancelled, the transaction rolled back, and the program says so and exits
+// with 128 + the signal. A second Ctrl-C while it rolls back changes nothing.
+TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
+{
+    // Big enough that the run is still writing when the signal comes.
+    const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
+    billing::GeneratorOptions generated;
+    generated.customers = 30000;
+    billing::GenerateBillingData(db(), big, generated);
+    const auto before = billing::TableChecksums(db(), target_);
+    const struct {
+        const char* name;
+        int signal;
+        bool twice;
+        // Another session holds the devices table: the run waits in its
+        // copy, for as long as the test likes.
+        bool devicesLocked;
+        int exitCode;
+    } cases[] = {
+        {"SIGINT", SIGINT, false, false, 130},
+        {"SIGINT in a waiting statement", SIGINT, false, true, 130},
+        {"SIGTERM", SIGTERM, false, true, 143},
+        {"SIGINT twice", SIGINT, true, true, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.devicesLocked)
+            db().Exec("lock tables " + Name(target_) + ".Mac read");
+        QStringList arguments = Connection(target_);
+        arguments[5] = QString::fromStdString(big);
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HARVOLN_PASSWORD"), QString::fromStdString(options().password));
+        tool.setProcessEnvironment(environment);
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
+        ASSERT_TRUE(tool.waitForStarted());
+        QByteArray out;
+        const QByteArray writing =
+            (c.devicesLocked ? QStringLiteral("Przepisywanie urządzeń") : QStringLiteral("Przepisywanie użytkowników"))
+                .toUtf8();
+        while (!out.contains(writing) && tool.state() == QProcess::Running) {
+            tool.waitForReadyRead(1000);
+            out += tool.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains(writing)) << out.toStdString();
+        // The signal comes while the copy of the devices waits.
+        bool waiting = !c.devicesLocked;
+        for (int i = 0; i < 300 && !waiting; ++i) {
+            waiting = db().ScalarInt(
+                          "select count(*) from information_schema.processlist where state like "
+                          "'Waiting for table metadata lock' and info like '%Mac%'")
+                      > 0;
+            if (!waiting)
+                ::usleep(100000);
+        }
+        EXPECT_TRUE(waiting);
+        ::kill(static_cast<pid_t>(tool.processId()), c.signal);
+        if (c.twice) {
+            // Once the first one is being handled.
+            tool.waitForReadyRead(200);
+            ::kill(static_cast<pid_t>(tool.processId()), c.signal);
+        }
+        const bool finished = tool.waitForFinished(120000);
+        db().Exec("unlock tables");
+        ASSERT_TRUE(finished);
+        out += tool.readAllStandardOutput();
+        const QString said = QString::fromUtf8(out + tool.readAllStandardError());
+
+        ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(tool.exitCode(), c.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.\n")))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Dane zapisane."))) << said.toStdString();
+        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    }
+}
+
 // The connection breaks after COMMIT reached the server. What the check
 // through a fresh connection finds decides the exit code: a wrapper that
 // retries on 1 must never merge a saved run twice.
@@ -340,13 +419,26 @@ public:
         }
         return screen_;
     }
+    // Everything the program has written so far.
+    QByteArray Screen()
+    {
+        pollfd readable{master_, POLLIN, 0};
+        char buffer[512];
+        while (::poll(&readable, 1, 200) > 0) {
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            screen_.append(buffer, got);
+        }
+        return screen_;
+    }
     void Type(const QByteArray& keys) { (void)!::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
 
     // Waits for the program to end; true when it did within 30 s.
     bool Ended()
     {
         for (int i = 0; i < 300 && !ended_; ++i) {
-            WaitFor(QByteArray());
+            Screen();  // a full terminal would hold the program up
             ended_ = ::waitpid(child_, nullptr, WNOHANG) == child_;
             if (!ended_)
                 ::usleep(100000);
@@ -392,6 +484,50 @@ TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
         ASSERT_TRUE(run.Ended());
         EXPECT_TRUE(run.Echoes());
     }
+}
+
+// On a terminal the stage line shows when the stage starts and the bar
+// shows the progress: no marks pile up under the log.
+TEST_F(MergeToolTest, TerminalShowsTheStageAtItsStartAndABarWithoutMarks)
+{
+    TerminalRun run(Connection(target_));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+    for (int i = 0; i < 100 && run.Echoes(); ++i)
+        ::usleep(20000);
+    run.Type(QByteArray::fromStdString(options().password) + "\n");
+    ASSERT_TRUE(run.Ended());
+    const QByteArray screen = run.Screen();
+
+    const QByteArray stage = QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów\r\n").toUtf8();
+    ASSERT_TRUE(screen.contains(stage)) << screen.toStdString();
+    const QByteArray bar = QStringLiteral("40 z 40 klientów").toUtf8();
+    ASSERT_TRUE(screen.contains(bar)) << screen.toStdString();
+    EXPECT_LT(screen.indexOf(stage), screen.indexOf(bar)) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("] 100% 40 z 40")) << screen.toStdString();
+    EXPECT_FALSE(screen.contains(" .")) << screen.toStdString();
+    EXPECT_TRUE(screen.contains(QStringLiteral("Dane zapisane.").toUtf8())) << screen.toStdString();
+}
+
+// A statement that takes long (here: one that waits for another session's
+// lock, as a bulk copy takes minutes) shows on a terminal that the run is
+// working: the time its stage has taken, below the stage's line.
+TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
+{
+    db().Exec("lock tables " + Name(target_) + ".Mac read");
+    TerminalRun run(Connection(target_));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+    for (int i = 0; i < 100 && run.Echoes(); ++i)
+        ::usleep(20000);
+    run.Type(QByteArray::fromStdString(options().password) + "\n");
+    const QByteArray ticking = QStringLiteral("Przepisywanie urządzeń\r\n\r  trwa… 0:0").toUtf8();
+    const QByteArray screen = run.WaitFor(ticking);
+    db().Exec("unlock tables");
+
+    EXPECT_TRUE(screen.contains(ticking)) << screen.toStdString();
+    ASSERT_TRUE(run.Ended());
+    EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
 }
 
 TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
