@@ -3,7 +3,6 @@
 // merge to undo it), a real run its one transaction and nothing around it.
 #include "MergeFixture.h"
 
-#include "billing/Generator.h"
 #include "merge/MergeRun.h"
 
 namespace harvoln::mergetest {
@@ -16,18 +15,10 @@ protected:
         MergeTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(Query("select @@log_bin, @@binlog_format"), (Rows{{"1", "STATEMENT"}}))
-            << "the test server must write a binary log in statement format (scripts/test starts it so)";
-        // More than one batch, and contracts without an index by owner:
-        // every way the run finds its contracts.
-        billing::GeneratorOptions source;
-        source.customers = 1200;
-        billing::GenerateBillingData(db(), source_, source);
+        ASSERT_NO_FATAL_FAILURE(FillForStatementLog());
+        // Contracts without an index by owner too: every way the run finds
+        // its contracts.
         Exec("alter table " + Src("Umowy") + " drop index Umowy_User");
-        billing::GeneratorOptions target;
-        target.seed = 5;
-        target.customers = 30;
-        billing::GenerateBillingData(db(), target_, target);
         const Rows status = Query("show master status");
         ASSERT_FALSE(status.empty());
         file_ = status[0][0];

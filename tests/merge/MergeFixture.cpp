@@ -1,5 +1,7 @@
 #include "MergeFixture.h"
 
+#include "billing/Generator.h"
+
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
@@ -185,6 +187,20 @@ void MergeTest::ExpectCopied(const CopyShifts& shifts)
                     + " order by UU_INDEX"),
               Query("select UU_INDEX + " + std::to_string(shifts.note) + ", UU_INDEXUSER + " + u
                     + ", UU_TRESC, UU_DATA from " + Src("UserUwagi") + " order by UU_INDEX"));
+}
+
+void MergeTest::FillForStatementLog()
+{
+    ASSERT_EQ(Query("select @@log_bin, @@binlog_format"), (Rows{{"1", "STATEMENT"}}))
+        << "the test server must write a binary log in statement format (scripts/test starts it so)";
+    billing::GeneratorOptions source;
+    source.customers = 1200;
+    billing::GenerateBillingData(db(), source_, source);
+    billing::GeneratorOptions target;
+    target.seed = 5;
+    target.customers = 30;
+    target.iniNumeracjaMiesieczna = "1";
+    billing::GenerateBillingData(db(), target_, target);
 }
 
 std::map<std::string, std::string> MergeTest::Checksums(const std::string& database)

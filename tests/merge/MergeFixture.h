@@ -89,6 +89,13 @@ protected:
     // arithmetic over the source).
     void ExpectCopied(const CopyShifts& shifts);
 
+    // For the tests that read what a run leaves in the binary log: the
+    // server must write one in statement format, as a server feeding
+    // statement-based replicas does. Fills the source and the target with
+    // every kind of row a run writes (balances of every case, contracts,
+    // documents of the target's own) and more customers than one batch.
+    void FillForStatementLog();
+
     std::string source_;
     std::string target_;
     std::vector<std::string> extraDatabases_;  // also dropped at the end

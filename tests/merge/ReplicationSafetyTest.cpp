@@ -4,7 +4,6 @@
 // a LIMIT without a unique order). The server says so with note 1592.
 #include "MergeFixture.h"
 
-#include "billing/Generator.h"
 #include "dataaccess/Connection.h"
 #include "merge/MergeRun.h"
 #include "reference/ReferenceMerge.h"
@@ -37,18 +36,7 @@ protected:
         MergeTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(Query("select @@log_bin, @@binlog_format"), (Rows{{"1", "STATEMENT"}}))
-            << "the test server must write a binary log in statement format (scripts/test starts it so)";
-        // Every kind of row a run writes: balances of every case, contracts,
-        // documents of the target's own; more customers than one batch.
-        billing::GeneratorOptions source;
-        source.customers = 1200;
-        billing::GenerateBillingData(db(), source_, source);
-        billing::GeneratorOptions target;
-        target.seed = 5;
-        target.customers = 30;
-        target.iniNumeracjaMiesieczna = "1";
-        billing::GenerateBillingData(db(), target_, target);
+        ASSERT_NO_FATAL_FAILURE(FillForStatementLog());
         observer_.SetProbe(UnsafeNote);
         connection_->AddObserver(&observer_);
     }
