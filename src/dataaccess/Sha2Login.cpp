@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <memory>
+#include <optional>
 
 // Debian 12's mysql/client_plugin.h includes a header the package lacks
 // (ma_compress.h), so the little we need of it is declared here, as
@@ -155,9 +156,11 @@ int SendUnderServerKey(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& sc
     return Send(vio, encrypted);
 }
 
-int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
+// The start both plugins share: the scramble, then, inside TLS that is up,
+// the password as typed, or nothing for an empty password. An answer when
+// the login ends here; nothing when the plugin goes on.
+std::optional<int> StartLogin(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, QByteArray& scramble)
 {
-    QByteArray scramble;
     if (!ReadScramble(vio, mysql, scramble))
         return CR_ERROR;
     const QByteArray password = Password(mysql);
@@ -165,7 +168,15 @@ int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
         return Send(vio, password + '\0');
     if (password.isEmpty())
         return Send(vio, QByteArray());
-    if (Send(vio, Proof(password, scramble)) != CR_OK)
+    return std::nullopt;
+}
+
+int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
+{
+    QByteArray scramble;
+    if (const std::optional<int> answer = StartLogin(vio, mysql, scramble))
+        return *answer;
+    if (Send(vio, Proof(Password(mysql), scramble)) != CR_OK)
         return CR_ERROR;
     unsigned char* packet = nullptr;
     const int length = vio->read_packet(vio, &packet);
@@ -181,13 +192,8 @@ int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
 int Sha256Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
 {
     QByteArray scramble;
-    if (!ReadScramble(vio, mysql, scramble))
-        return CR_ERROR;
-    const QByteArray password = Password(mysql);
-    if (TlsIsUp(mysql))
-        return Send(vio, password + '\0');
-    if (password.isEmpty())
-        return Send(vio, QByteArray());
+    if (const std::optional<int> answer = StartLogin(vio, mysql, scramble))
+        return *answer;
     return SendUnderServerKey(vio, mysql, scramble, kSha256KeyRequest);
 }
 
