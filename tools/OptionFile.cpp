@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace harvoln {
 
@@ -118,6 +120,20 @@ OptionValues ParseOptionText(const QByteArray& text)
 OptionFile ReadOptionFile(const QString& path, bool mustExist)
 {
     OptionFile file;
+#ifdef _WIN32
+    // Windows keeps no such modes; access lists guard the file there.
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (mustExist)
+            file.problem = QStringLiteral("nie ma pliku opcji %1").arg(path);
+        return file;
+    }
+    if (!info.isFile()) {
+        file.problem = QStringLiteral("%1 nie jest zwykłym plikiem").arg(path);
+        return file;
+    }
+    const bool othersMayRead = false;
+#else
     const QByteArray local = QFile::encodeName(path);
     struct stat status {};
     if (::stat(local.constData(), &status) != 0) {
@@ -129,6 +145,7 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
         file.problem = QStringLiteral("%1 nie jest zwykłym plikiem").arg(path);
         return file;
     }
+    // Whoever may change the file could point us at a server of theirs.
     if (status.st_mode & S_IWOTH) {
         file.warnings << QStringLiteral(
                              "plik opcji %1 może zmienić każdy użytkownik, dlatego został pominięty "
@@ -136,13 +153,15 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
                              .arg(path);
         return file;
     }
+    const bool othersMayRead = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+#endif
     QFile content(path);
     if (!content.open(QIODevice::ReadOnly)) {
         file.problem = QStringLiteral("nie mogę odczytać pliku opcji %1: %2").arg(path, content.errorString());
         return file;
     }
     file.values = ParseOptionText(content.readAll());
-    if (file.values.password && (status.st_mode & (S_IRGRP | S_IROTH)))
+    if (file.values.password && othersMayRead)
         file.warnings << QStringLiteral(
                              "plik opcji %1 z hasłem mogą czytać inni użytkownicy; powinien go czytać "
                              "tylko właściciel (chmod 600)")
