@@ -48,6 +48,7 @@ TEST(OptionFileTest, ValuesOfOurGroupsAsTheMysqlClientReadsThem)
          {},
          {},
          {}},
+        {"byte order mark of a Windows editor", "\xEF\xBB\xBF[client]\nuser=jan\n", {}, {}, "jan", {}},
         {"Windows line ends", "[client]\r\nuser=jan\r\npassword=tajne\r\n", {}, {}, "jan", "tajne"},
         {"UTF-8 password", "[client]\npassword=zażółć\n", {}, {}, {}, QStringLiteral("zażółć")},
         {"unclosed quote taken as it is", "[client]\nuser=\"jan\n", {}, {}, "\"jan", {}},
