@@ -105,7 +105,7 @@ Parsed ParseCommandLine(const QStringList& arguments)
         return fail(QStringLiteral("brak opcji %1").arg(missing.join(QStringLiteral(", "))));
     // The set-up trims the source and takes the target as typed; letter
     // case aside, as a server on Windows does not tell it apart.
-    if (line.source->trimmed().compare(*line.target, Qt::CaseInsensitive) == 0)
+    if (!line.source->trimmed().isEmpty() && line.source->trimmed().compare(*line.target, Qt::CaseInsensitive) == 0)
         return fail(QStringLiteral("baza źródłowa i docelowa to ta sama baza (%1); połączenie bazy z nią samą "
                                    "skopiowałoby ponownie wszystkich klientów")
                         .arg(*line.target));

@@ -64,6 +64,7 @@ TEST(CommandLineTest, SourceNamedAsTargetIsAWrongCall)
         {"Polish letters in other case", {"--source", "bąza", "--target", "BĄZA"}, true},
         {"target with a blank names another", {"--source", "baza", "--target", " baza"}, false},
         {"other database", {"--source", "baza", "--target", "baza2"}, false},
+        {"both empty name nothing", {"--source", "", "--target", ""}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
