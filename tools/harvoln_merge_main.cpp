@@ -2,11 +2,15 @@
 // or an SSH session on the database host. The same merge core, set-up,
 // refusals and checks; --dry-run runs the whole merge and rolls it back.
 //
-// The password never comes from the command line: HARVOLN_PASSWORD, or a
-// prompt without echo on a terminal.
+// The password never comes from the command line: HARVOLN_PASSWORD, an
+// option file as the mysql client's, or a prompt without echo on a
+// terminal.
+#include "CommandLine.h"
 #include "Console.h"
 #include "ConsoleMergeView.h"
+#include "OptionFile.h"
 #include "RunInterrupt.h"
+#include "RunReport.h"
 
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
@@ -15,11 +19,13 @@
 #include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,15 +34,16 @@ using namespace harvoln;
 
 const char* const kUsage =
     "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA\n"
-    "                     [--ssl-ca PLIK] [--ssl-fingerprint ODCISK] [--dry-run] [--verbose]\n"
+    "                     [--ssl-ca PLIK] [--ssl-fingerprint ODCISK] [--defaults-file PLIK]\n"
+    "                     [--report PLIK] [--dry-run] [--verbose]\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
     "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN.\n"
     "\n"
     "  --server ADRES   adres IP serwera\n"
-    "  --port PORT      port (domyślnie 3306)\n"
+    "  --port PORT      port, od 1 do 65535 (domyślnie 3306)\n"
     "  --source BAZA    baza źródłowa\n"
-    "  --target BAZA    baza docelowa\n"
+    "  --target BAZA    baza docelowa (inna niż źródłowa)\n"
     "  --user NAZWA     nazwa użytkownika\n"
     "  --ssl-ca PLIK    sprawdzaj certyfikat serwera: plik PEM urzędu certyfikacji\n"
     "                   (lub sam certyfikat serwera); certyfikat musi nazywać\n"
@@ -46,6 +53,10 @@ const char* const kUsage =
     "                   szesnastkowych, z dwukropkami lub bez)\n"
     "                   Z którąkolwiek z tych opcji serwer bez TLS albo z innym\n"
     "                   certyfikatem zostaje odrzucony przed logowaniem.\n"
+    "  --defaults-file PLIK\n"
+    "                   plik opcji zamiast ~/.my.cnf (grupy [client] i\n"
+    "                   [harvoln-merge]: host, port, user, password)\n"
+    "  --report PLIK    zapisz przebieg łączenia do pliku JSON (bez hasła)\n"
     "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
     "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
     "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
@@ -53,7 +64,9 @@ const char* const kUsage =
     "  --help           ten tekst\n"
     "  --version        wersja programu\n"
     "\n"
-    "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma,\n"
+    "Adres, port i użytkownik z wiersza poleceń, a gdy ich tam nie ma, z pliku opcji.\n"
+    "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma, z pliku\n"
+    "opcji (czytelnego tylko dla właściciela: chmod 600), a gdy i tam go nie ma,\n"
     "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
     "\n"
     "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
@@ -82,94 +95,124 @@ void Print(std::FILE* stream, const QString& text)
     std::exit(kBadUsage);
 }
 
-struct Arguments {
-    ConnectionSettings settings;
-    bool dryRun = false;
-    bool verbose = false;
-};
-
-Arguments Parse(int argc, char** argv)
-{
-    Arguments arguments;
-    arguments.settings.port = QStringLiteral("3306");
-    bool server = false, source = false, target = false, user = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
-        if (option == "--version") {
-            std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
-            std::exit(0);
-        }
-        if (option == "--dry-run") {
-            arguments.dryRun = true;
-            continue;
-        }
-        if (option == "--verbose") {
-            arguments.verbose = true;
-            continue;
-        }
-        if (option == "--password" || option.rfind("--password=", 0) == 0)
-            Usage(
-                QStringLiteral("hasła nie podaje się w wierszu poleceń (widać je na liście procesów); "
-                               "ustaw HARVOLN_PASSWORD albo wpisz je, gdy program zapyta"));
-        QString* field = nullptr;
-        bool* seen = nullptr;
-        if (option == "--server") {
-            field = &arguments.settings.server;
-            seen = &server;
-        } else if (option == "--port") {
-            field = &arguments.settings.port;
-        } else if (option == "--source") {
-            field = &arguments.settings.source;
-            seen = &source;
-        } else if (option == "--target") {
-            field = &arguments.settings.target;
-            seen = &target;
-        } else if (option == "--user") {
-            field = &arguments.settings.user;
-            seen = &user;
-        } else if (option == "--ssl-ca") {
-            field = &arguments.settings.sslCa;
-        } else if (option == "--ssl-fingerprint") {
-            field = &arguments.settings.sslFingerprint;
-        } else {
-            Usage(QStringLiteral("nieznana opcja %1").arg(QString::fromLocal8Bit(argv[i])));
-        }
-        if (i + 1 >= argc)
-            Usage(QStringLiteral("opcja %1 wymaga wartości").arg(QString::fromLocal8Bit(argv[i])));
-        *field = QString::fromLocal8Bit(argv[++i]);
-        if (seen)
-            *seen = true;
-    }
-    QStringList missing;
-    if (!server)
-        missing << QStringLiteral("--server");
-    if (!source)
-        missing << QStringLiteral("--source");
-    if (!target)
-        missing << QStringLiteral("--target");
-    if (!user)
-        missing << QStringLiteral("--user");
-    if (!missing.isEmpty())
-        Usage(QStringLiteral("brak opcji %1").arg(missing.join(QStringLiteral(", "))));
-    return arguments;
-}
-
-QString Password()
+// The password: HARVOLN_PASSWORD, the option file, or typed at a prompt.
+QString Password(const std::optional<QString>& fromFile)
 {
     if (const char* fromEnvironment = std::getenv("HARVOLN_PASSWORD"))
         return QString::fromLocal8Bit(fromEnvironment);
+    if (fromFile)
+        return *fromFile;
     if (!console::IsTerminal(stdin))
-        Usage(QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD albo uruchom program w terminalu"));
+        Usage(
+            QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD, zapisz je w pliku opcji albo uruchom "
+                           "program w terminalu"));
     std::fputs("Hasło: ", stderr);
     std::fflush(stderr);
     const std::optional<std::string> typed = console::ReadSecretLine();
     if (!typed)
         Usage(QStringLiteral("nie wpisano hasła"));
     return QString::fromLocal8Bit(typed->c_str());
+}
+
+// ~/.my.cnf, or only the file of --defaults-file, which must be there.
+OptionValues ReadOptions(const CommandLine& line)
+{
+    const bool named = line.defaultsFile.has_value();
+    const QString path = named ? *line.defaultsFile : UserOptionFilePath();
+    if (path.isEmpty())
+        return {};
+    const OptionFile file = ReadOptionFile(path, named);
+    for (const QString& warning : file.warnings)
+        Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + warning + QLatin1Char('\n'));
+    if (!file.problem.isEmpty()) {
+        if (named)
+            Usage(file.problem);
+        Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + file.problem + QLatin1Char('\n'));
+    }
+    return file.values;
+}
+
+// The console view, its log and error dialogs also kept as lines for the
+// report.
+class RecordingView : public MergeView {
+public:
+    explicit RecordingView(ConsoleMergeView& console) : console_(console) {}
+
+    ConnectionSettings Settings() const override { return console_.Settings(); }
+    void LogClear() override
+    {
+        lines_.clear();
+        pending_.clear();
+        console_.LogClear();
+    }
+    void LogAddLine(const QString& line) override
+    {
+        Keep((pending_.isEmpty() ? QString() : kLineBreak) + line + kLineBreak);
+        console_.LogAddLine(line);
+    }
+    void LogAppend(const QString& text) override
+    {
+        Keep(text);
+        console_.LogAppend(text);
+    }
+    void LogRepaint() override { console_.LogRepaint(); }
+    void ProcessEvents() override { console_.ProcessEvents(); }
+    void SetMergeButtonEnabled(bool enabled) override { console_.SetMergeButtonEnabled(enabled); }
+    void ReportProgress(long long done, long long total) override { console_.ReportProgress(done, total); }
+    using MergeView::ShowErrorDialog;
+    void ShowErrorDialog(const QString& text, const QString& details) override
+    {
+        lines_ << QStringLiteral("Błąd: ") + text;
+        for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines_ << QStringLiteral("  ") + line;
+        console_.ShowErrorDialog(text, details);
+    }
+
+    // The log's lines, the unfinished last one included.
+    QStringList Lines() const { return pending_.isEmpty() ? lines_ : lines_ + QStringList{pending_}; }
+
+private:
+    void Keep(const QString& text)
+    {
+        pending_ += text;
+        qsizetype end = 0;
+        while ((end = pending_.indexOf(kLineBreak)) >= 0) {
+            lines_ << pending_.left(end);
+            pending_.remove(0, end + kLineBreak.size());
+        }
+    }
+
+    inline static const QString kLineBreak = QStringLiteral("\r\n");
+    ConsoleMergeView& console_;
+    QStringList lines_;
+    QString pending_;
+};
+
+// The server's version over the run's connection, when it is still there.
+QString ServerVersion()
+{
+    if (!Dc1 || !Dc1->Connected() || !Database)
+        return QString();
+    try {
+        return GetAsString(QStringLiteral("select version()"));
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString OutcomeName(RunOutcome outcome)
+{
+    switch (outcome) {
+        case RunOutcome::Saved:
+            return QStringLiteral("saved");
+        case RunOutcome::DryRun:
+            return QStringLiteral("dry-run");
+        case RunOutcome::Unknown:
+            return QStringLiteral("unknown");
+        case RunOutcome::NotSaved:
+            break;
+    }
+    return QStringLiteral("not-saved");
 }
 
 // The merges the target held before this run: a second merge of the same
@@ -212,20 +255,59 @@ void PrintSummary(const RunSummary& summary, bool dryRun)
 int main(int argc, char** argv)
 {
     console::UseUtf8Output();
-    Arguments arguments = Parse(argc, argv);
-    arguments.settings.password = Password();
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const Parsed parsed = ParseCommandLine(words);
+    if (!parsed.problem.isEmpty())
+        Usage(parsed.problem);
+    const CommandLine& line = parsed.line;
+    if (line.version) {
+        std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
+        return 0;
+    }
+    if (line.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const OptionValues fromFile = ReadOptions(line);
+    Settled settled = SettleSettings(line, fromFile);
+    if (!settled.problem.isEmpty())
+        Usage(settled.problem);
+    ConnectionSettings& settings = settled.settings;
+    settings.password = Password(fromFile.password);
     // Static: the signals' thread may still call it while the program ends.
     static RunInterrupt interrupt;
     console::WatchInterrupts([](int signal) { interrupt.Interrupt(signal); });
 
+    RunRecord record;
+    record.started = QDateTime::currentDateTimeUtc();
+    record.host = settings.server;
+    record.port = settings.port;
+    record.source = settings.source;
+    record.target = settings.target;
+    record.user = settings.user;
+    record.dryRun = line.dryRun;
+    record.outcome = OutcomeName(RunOutcome::Unknown);
+    record.exitCode = kOutcomeUnknown;
+    // Written once before the run: a report that cannot be written stops
+    // the run before it connects, and a run that never ends leaves a
+    // record that says so.
+    if (line.report) {
+        const QString problem = WriteRunReport(*line.report, RunReportJson(record));
+        if (!problem.isEmpty())
+            Usage(problem);
+    }
+
     Connection connection(QStringLiteral("Database1"));
     Dc1 = &connection;
     connection.AddObserver(&interrupt);
-    ConsoleMergeView view(arguments.settings, stdout, stderr, console::IsTerminal(stdout));
+    ConsoleMergeView console(settings, stdout, stderr, console::IsTerminal(stdout));
+    RecordingView view(console);
     RunSummary summary;
     RunOutcome outcome = RunOutcome::NotSaved;
     MergeOptions options;
-    options.dryRun = arguments.dryRun;
+    options.dryRun = line.dryRun;
     options.summary = &summary;
     options.outcome = &outcome;
 
@@ -235,31 +317,48 @@ int main(int argc, char** argv)
     } catch (...) {
         failure = std::current_exception();
     }
-    view.Finish();
+    console.Finish();
+    record.serverVersion = ServerVersion();
     Database = nullptr;
     Dc1 = nullptr;
 
+    int exitCode = kFailed;
     if (interrupt.Stopped(outcome)) {
-        Print(stderr, QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.\n"));
-        return interrupt.ExitCode();
-    }
-    if (failure) {
+        // Cancelled before anything was saved; the frame rolled back.
+        record.failure = QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.");
+        Print(stderr, record.failure + QLatin1Char('\n'));
+        exitCode = interrupt.ExitCode();
+    } else if (failure) {
         // A failing batch statement names every value of its rows.
         const QString message = ExceptionMessage(failure);
-        Print(stderr, (arguments.verbose ? message : BriefFailureText(message)) + QLatin1Char('\n'));
-        return kFailed;
+        record.failure = line.verbose ? message : BriefFailureText(message);
+        Print(stderr, record.failure + QLatin1Char('\n'));
+    } else {
+        // A refused run or a failed set-up ends without a failure, as
+        // NotSaved; a commit whose answer was lost ends so too, as what the
+        // check found.
+        switch (outcome) {
+            case RunOutcome::Saved:
+            case RunOutcome::DryRun:
+                PrintSummary(summary, outcome == RunOutcome::DryRun);
+                record.summary = summary;
+                exitCode = 0;
+                break;
+            case RunOutcome::Unknown:
+                exitCode = kOutcomeUnknown;
+                break;
+            case RunOutcome::NotSaved:
+                break;
+        }
     }
-    // A refused run or a failed set-up ends without a failure, as NotSaved;
-    // a commit whose answer was lost ends so too, as what the check found.
-    switch (outcome) {
-        case RunOutcome::Saved:
-        case RunOutcome::DryRun:
-            PrintSummary(summary, outcome == RunOutcome::DryRun);
-            return 0;
-        case RunOutcome::Unknown:
-            return kOutcomeUnknown;
-        case RunOutcome::NotSaved:
-            break;
+    if (line.report) {
+        record.ended = QDateTime::currentDateTimeUtc();
+        record.outcome = OutcomeName(failure ? RunOutcome::NotSaved : outcome);
+        record.exitCode = exitCode;
+        record.log = view.Lines();
+        const QString problem = WriteRunReport(*line.report, RunReportJson(record));
+        if (!problem.isEmpty())
+            Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QLatin1Char('\n'));
     }
-    return kFailed;
+    return exitCode;
 }

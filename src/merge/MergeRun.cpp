@@ -82,6 +82,26 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
     return true;
 }
 
+// A database merged into itself would get every customer a second time.
+// The source as the set-up trims it, the target as typed; letter case
+// aside, as a server on Windows does not tell it apart in database names.
+// Empty fields name no database: the set-up tells of them. True when the
+// run may go on.
+bool RefuseSourceAsTarget(MergeView& view)
+{
+    const ConnectionSettings settings = view.Settings();
+    const QString source = settings.source.trimmed();
+    if (source.isEmpty() || source.compare(settings.target, Qt::CaseInsensitive) != 0)
+        return true;
+    view.LogAddLine(kErrorLine);
+    view.ShowErrorDialog(QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
+                                        "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "
+                                        "zapisane. Podaj inną bazę docelową.")
+                             .arg(settings.target));
+    view.SetMergeButtonEnabled(true);
+    return false;
+}
+
 // A Galera cluster refuses a write set over its limits only when it
 // commits, after the whole run's work: a run that would go over them is
 // refused before anything is written. `galera` tells the run's failures
@@ -146,6 +166,8 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
 
     view.LogClear();
     view.SetMergeButtonEnabled(false);
+    if (!RefuseSourceAsTarget(view))
+        return;
     if (!NawiazPolaczenie(view))
         return;
     if (!RefuseWritesWithoutTransactions(view))

@@ -44,7 +44,7 @@ struct DiffCase {
     const char* name;
     std::optional<GeneratorOptions> source = std::nullopt;  // no rows at all
     std::optional<GeneratorOptions> target = std::nullopt;  // ignored when oneDatabase
-    bool oneDatabase = false;                               // the source merged into itself
+    bool oneDatabase = false;                               // the source merged into itself (refused)
     const char* sourceCharset = "utf8mb4";
     const char* targetCharset = "utf8mb4";
     // Changes to the generated rows, made alike on both pairs.
@@ -366,7 +366,6 @@ const DiffCase kCases[] = {
      .witness = "select count(*) = 2345 from {T}.Userdb where U_GRUPA10 = (select max(GR_INDEX) from {T}.Grupy)"},
     {.name = "EmptyTarget", .source = Source(9, 60), .target = std::nullopt},
     {.name = "EmptySource", .source = std::nullopt, .target = Target(10, 40, "1")},
-    {.name = "SourceIsTarget", .source = Target(11, 120, "1"), .oneDatabase = true},
     {.name = "MonthlyNumbering", .source = Source(12, 30), .target = Target(13, 30, "1")},
     {.name = "YearlyNumbering", .source = Source(12, 30), .target = Target(13, 30, "0")},
     {.name = "NoNumberingRow", .source = Source(12, 30), .target = Target(13, 30, std::nullopt)},
@@ -707,6 +706,31 @@ TEST_F(EnginesPartTest, ColumnNamedBeyondCp1250IsRefusedBeforeWriting)
     EXPECT_NE(now.failure.find("cp1250"), std::string::npos) << now.failure;
     EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
         << now.log.toStdString();
+    EXPECT_EQ(Checksums(pair.target), before);
+}
+
+// The reference merged a database into itself, every customer twice; the
+// set-based run refuses that before it connects.
+TEST_F(EnginesPartTest, SourceMergedIntoItselfIsRefusedBeforeConnecting)
+{
+    const Pair pair = MakePair({.name = "", .source = Target(11, 120, "1"), .oneDatabase = true}, false);
+    const auto before = Checksums(pair.target);
+    ConnectionSettings settings = view_->Settings();
+    settings.source = QString::fromStdString(pair.source);
+    settings.target = QString::fromStdString(pair.target);
+    TextLogView view(settings);
+    RunOutcome outcome = RunOutcome::Saved;
+    MergeOptions options;
+    options.outcome = &outcome;
+
+    RunMerge(view, options);
+
+    EXPECT_EQ(view.LogLines().join(QStringLiteral(" | ")).toStdString(),
+              (QStringLiteral(" | ") + kRunFailed).toStdString());
+    ASSERT_EQ(view.ErrorDialogs().size(), 1);
+    EXPECT_TRUE(view.ErrorDialogs()[0].contains(settings.target)) << view.ErrorDialogs()[0].toStdString();
+    EXPECT_TRUE(view.MergeButtonEnabled());
+    EXPECT_EQ(outcome, RunOutcome::NotSaved);
     EXPECT_EQ(Checksums(pair.target), before);
 }
 

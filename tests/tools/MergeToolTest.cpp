@@ -8,23 +8,31 @@
 #include "support/FakeServer.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/ioctl.h>
 #include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,12 +78,22 @@ protected:
                 QStringLiteral("--user"),   QString::fromStdString(options().user)};
     }
 
+    // The connection options with the port given as `port`.
+    QStringList WithPort(const QString& port) const
+    {
+        QStringList arguments = Connection(target_);
+        arguments[3] = port;
+        return arguments;
+    }
+
     // Runs the tool without a terminal, the password (the server's unless
-    // given) in the environment unless told otherwise.
+    // given) in the environment unless told otherwise. HOME is a folder of
+    // the test's own: the machine's ~/.my.cnf stays out of it.
     ToolRun Run(const QStringList& arguments, bool withPassword = true, const QString& password = QString()) const
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home_.path());
         environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
         if (withPassword)
             environment.insert(QStringLiteral("HARVOLN_PASSWORD"),
@@ -106,6 +124,7 @@ protected:
 
     std::string source_;
     std::string target_;
+    QTemporaryDir home_;
 };
 
 TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
@@ -173,6 +192,7 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
     db().Exec("ALTER TABLE " + Name(target_)
               + ".Mac ADD CONSTRAINT brak CHECK (M_INDEXUSER <= " + std::to_string(highest) + ")");
     const auto before = billing::TableChecksums(db(), target_);
+    const auto sourceBefore = billing::TableChecksums(db(), source_);
     const struct {
         const char* name;
         QStringList arguments;
@@ -189,6 +209,17 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
          true, 2, "hasła nie podaje się w wierszu poleceń"},
         {"missing option", {QStringLiteral("--server"), QStringLiteral("127.0.0.1")}, true, 2, "brak opcji --source"},
         {"unknown option", Connection(target_) << QStringLiteral("--szybko"), true, 2, "nieznana opcja --szybko"},
+        {"port not a number", WithPort(QStringLiteral("abc")), true, 2, "użycie: harvoln-merge"},
+        {"port 0", WithPort(QStringLiteral("0")), true, 2, "użycie: harvoln-merge"},
+        {"port over 65535", WithPort(QStringLiteral("99999")), true, 2, "użycie: harvoln-merge"},
+        {"negative port", WithPort(QStringLiteral("-5")), true, 2, "użycie: harvoln-merge"},
+        {"option given twice", Connection(target_) << QStringLiteral("--dry-run") << QStringLiteral("--dry-run"), true,
+         2, "opcja --dry-run podana dwa razy"},
+        {"value option given twice", Connection(target_) << QStringLiteral("--user") << QStringLiteral("inny"), true, 2,
+         "opcja --user podana dwa razy"},
+        {"source as target", Connection(source_), true, 2, "ta sama baza"},
+        {"source as target in capitals", Connection(QString::fromStdString(source_).toUpper().toStdString()), true, 2,
+         "ta sama baza"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +230,218 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
         EXPECT_FALSE((run.out + run.err).contains(QString::fromStdString(options().password)));
     }
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    EXPECT_EQ(billing::TableChecksums(db(), source_), sourceBefore);
+}
+
+// Host, port, user and password from an option file as the mysql client
+// reads it: ~/.my.cnf, or the one file of --defaults-file; the command line
+// and HARVOLN_PASSWORD win over it.
+TEST_F(MergeToolTest, OptionFileGivesWhatTheCommandLineLeavesOut)
+{
+    const QString password = QString::fromStdString(options().password);
+    const QString server =
+        QStringLiteral("host = %1\nport = %2\n").arg(QString::fromStdString(options().host)).arg(options().port);
+    const QString user = QStringLiteral("user = \"%1\"\n").arg(QString::fromStdString(options().user));
+    const QString right =
+        QStringLiteral("[client]\n") + server + user + QStringLiteral("password = %1\n").arg(password);
+    const QString wrong =
+        QStringLiteral("[client]\nhost = 10.255.255.1\nport = 1\nuser = nikt\npassword = Zle-Haslo-77\n");
+    const QStringList databases = {QStringLiteral("--source"), QString::fromStdString(source_),
+                                   QStringLiteral("--target"), QString::fromStdString(target_),
+                                   QStringLiteral("--dry-run")};
+    const QString named = home_.filePath(QStringLiteral("harvoln.cnf"));
+    const QString inHome = home_.filePath(QStringLiteral(".my.cnf"));
+    const struct {
+        const char* name;
+        QString file;  // at `path`
+        QString path;
+        mode_t mode;
+        QStringList arguments;
+        bool environmentPassword;
+        int exitCode;
+        const char* said;  // on standard error, "" for nothing
+    } cases[] = {
+        {"~/.my.cnf", right, inHome, 0600, databases, false, 0, ""},
+        {"--defaults-file", right, named, 0600, databases + QStringList{QStringLiteral("--defaults-file"), named},
+         false, 0, ""},
+        {"--defaults-file=", right, named, 0600, databases + QStringList{QStringLiteral("--defaults-file=") + named},
+         false, 0, ""},
+        {"our own group", QStringLiteral("[harvoln-merge]\n") + server + user + QStringLiteral("password=") + password,
+         inHome, 0600, databases, false, 0, ""},
+        {"password others can read", right, inHome, 0644, databases, false, 0, "chmod 600"},
+        {"file anyone can change", right, inHome, 0666, databases, false, 2, "pominięty"},
+        {"missing --defaults-file", right, inHome, 0600,
+         databases + QStringList{QStringLiteral("--defaults-file"), named}, false, 2, "nie ma pliku opcji"},
+        {"command line wins", wrong, inHome, 0600, Connection(target_) << QStringLiteral("--dry-run"), true, 0, ""},
+        {"wrong password in the file",
+         QStringLiteral("[client]\n") + server + user + QStringLiteral("password=Zle-Haslo-77\n"), inHome, 0600,
+         databases, false, 1, "Access denied"},
+        {"HARVOLN_PASSWORD wins",
+         QStringLiteral("[client]\n") + server + user + QStringLiteral("password=Zle-Haslo-77\n"), inHome, 0600,
+         databases, true, 0, ""},
+    };
+    const auto before = billing::TableChecksums(db(), target_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(named);
+        QFile::remove(inHome);
+        {
+            QFile file(c.path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file.toUtf8());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), c.mode), 0);
+
+        const ToolRun run = Run(c.arguments, c.environmentPassword);
+
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        if (*c.said != '\0')
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        else
+            EXPECT_EQ(run.err, QString());
+        EXPECT_FALSE((run.out + run.err).contains(password));
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("Zle-Haslo-77")));
+    }
+    EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+}
+
+// --report: the run's record as JSON, against what the database holds.
+TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString T = QString::fromStdString(Name(target_));
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        QJsonParseError error{};
+        const QJsonObject report = QJsonDocument::fromJson(bytes, &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << bytes.toStdString();
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        return std::make_pair(report, bytes);
+    };
+    const auto count = [&](const QString& table) {
+        return db().ScalarInt("select count(*) from " + T.toStdString() + "." + table.toStdString());
+    };
+    const QStringList tables = {"Grupy", "Userdb",    "Mac",    "UserFvPozycje", "UserUwagi",
+                                "Pz",    "PzPozycje", "Oplaty", "Umowy"};
+    std::map<QString, long long> before;
+    for (const QString& table : tables)
+        before[table] = count(table);
+    const QString realPath = folder.filePath(QStringLiteral("real.json"));
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    const ToolRun real = Run(Connection(target_) << QStringLiteral("--report") << realPath);
+
+    ASSERT_EQ(real.exitCode, 0) << real.out.toStdString() << real.err.toStdString();
+    const auto [report, bytes] = read(realPath);
+    EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(options().password)));
+    EXPECT_EQ(report["program"].toString(), QStringLiteral("harvoln-merge"));
+    EXPECT_FALSE(report["version"].toString().isEmpty());
+    const QDateTime start = QDateTime::fromString(report["started"].toString(), Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(report["ended"].toString(), Qt::ISODateWithMs);
+    EXPECT_TRUE(report["started"].toString().endsWith(QLatin1Char('Z'))) << report["started"].toString().toStdString();
+    EXPECT_LE(started, start);
+    EXPECT_LE(start, end);
+    EXPECT_LE(end, QDateTime::currentDateTimeUtc());
+    const QJsonObject server = report["server"].toObject();
+    EXPECT_EQ(server["host"].toString().toStdString(), options().host);
+    EXPECT_EQ(server["port"].toInt(), static_cast<int>(options().port));
+    EXPECT_EQ(server["version"].toString().toStdString(), db().Query("select version()").at(0).at(0).value());
+    EXPECT_EQ(report["source"].toString().toStdString(), source_);
+    EXPECT_EQ(report["target"].toString().toStdString(), target_);
+    EXPECT_EQ(report["user"].toString().toStdString(), options().user);
+    EXPECT_FALSE(report["dryRun"].toBool(true));
+    EXPECT_EQ(report["outcome"].toString(), QStringLiteral("saved"));
+    EXPECT_EQ(report["exitCode"].toInt(-1), 0);
+    EXPECT_TRUE(report["failure"].isNull());
+    QStringList log;
+    for (const QJsonValue line : report["log"].toArray())
+        log << line.toString();
+    // The printed log, without the progress lines printed beside it.
+    QStringList printed;
+    for (const QString& line : real.out.split(QLatin1Char('\n')))
+        if (!line.startsWith(QStringLiteral("Klienci: ")))
+            printed << line;
+    EXPECT_EQ(log.join(QLatin1Char('\n')).toStdString(),
+              printed.mid(0, log.size()).join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(log.contains(QStringLiteral("Bazy zostały połączone poprawnie. Dane zapisane.")));
+    const QJsonObject summary = report["summary"].toObject();
+    int tablesSeen = 0;
+    for (const QJsonValue row : summary["tables"].toArray()) {
+        const QString table = row["table"].toString();
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_FALSE(row["what"].toString().isEmpty());
+        if (tables.contains(table)) {
+            ++tablesSeen;
+            EXPECT_EQ(row["added"].toInteger(), count(table) - before[table]);
+        }
+    }
+    EXPECT_EQ(tablesSeen, tables.size());
+    const auto group = db().Query("select GR_INDEX, GR_NAZWA from " + T.toStdString() + ".Grupy where GR_NAZWA like "
+                                  "'#FUZJA%'");
+    ASSERT_EQ(group.size(), 1u);
+    EXPECT_EQ(summary["group"]["key"].toInt(), std::stoi(group.at(0).at(0).value()));
+    EXPECT_EQ(summary["group"]["name"].toString().toStdString(), group.at(0).at(1).value());
+    EXPECT_TRUE(real.out.contains(QStringLiteral("OffsetUser = %1\n").arg(summary["OffsetUser"].toInt(-1))))
+        << real.out.toStdString();
+    EXPECT_EQ(summary["requests"]["last"].toString().toStdString(),
+              db().Query("select PZ_NUMERTXT from " + T.toStdString() + ".Pz order by PZ_INDEX desc limit 1")
+                  .at(0)
+                  .at(0)
+                  .value());
+    EXPECT_TRUE(
+        real.out.contains(QStringLiteral("Numery wpłat: od %1 do %2")
+                              .arg(summary["payments"]["first"].toString(), summary["payments"]["last"].toString())))
+        << real.out.toStdString();
+    EXPECT_EQ(summary["earlierMerges"].toArray().size(), 0);
+
+    // A dry run of the same source again, into a report file that others
+    // could read: it lists the first merge, and the file is the owner's
+    // alone now.
+    const QString dryPath = folder.filePath(QStringLiteral("again.json"));
+    {
+        QFile old(dryPath);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dryPath).constData(), 0644), 0);
+
+    const ToolRun again =
+        Run(Connection(target_) << QStringLiteral("--dry-run") << QStringLiteral("--report=") + dryPath);
+
+    ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+    const QJsonObject dry = read(dryPath).first;
+    EXPECT_TRUE(dry["dryRun"].toBool());
+    EXPECT_EQ(dry["outcome"].toString(), QStringLiteral("dry-run"));
+    EXPECT_TRUE(dry["summary"]["group"].isNull());
+    const QJsonArray earlier = dry["summary"]["earlierMerges"].toArray();
+    ASSERT_EQ(earlier.size(), 1);
+    EXPECT_EQ(earlier[0]["key"].toInt(), std::stoi(group.at(0).at(0).value()));
+    EXPECT_EQ(earlier[0]["name"].toString().toStdString(), group.at(0).at(1).value());
+    EXPECT_EQ(earlier[0]["customers"].toInteger(), 40);
+
+    // A run that fails leaves its record too.
+    const QString failedPath = folder.filePath(QStringLiteral("failed.json"));
+    const ToolRun failed = Run(Connection(target_ + "_brak") << QStringLiteral("--report") << failedPath);
+
+    EXPECT_EQ(failed.exitCode, 1);
+    const QJsonObject failure = read(failedPath).first;
+    EXPECT_EQ(failure["outcome"].toString(), QStringLiteral("not-saved"));
+    EXPECT_EQ(failure["exitCode"].toInt(), 1);
+    EXPECT_TRUE(failure["summary"].isNull());
+    EXPECT_FALSE(failure["ended"].isNull());
+    EXPECT_TRUE(failure["log"].toArray().contains(QStringLiteral("Błąd połączenia! Operacja przerwana.")))
+        << QJsonDocument(failure).toJson().toStdString();
+
+    // A report that cannot be written stops the run before it connects.
+    const ToolRun nowhere =
+        Run(Connection(target_) << QStringLiteral("--report") << folder.filePath(QStringLiteral("brak/raport.json")));
+    EXPECT_EQ(nowhere.exitCode, 2) << nowhere.err.toStdString();
+    EXPECT_EQ(db().ScalarInt("select count(*) from " + T.toStdString() + ".Grupy where GR_NAZWA like '#FUZJA%'"), 1);
 }
 
 // A failing batch statement names every row it writes. Standard error shows

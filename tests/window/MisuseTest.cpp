@@ -136,5 +136,39 @@ TEST_F(MisuseTest, TargetWithoutTransactionsIsRefusedInADialog)
     EXPECT_EQ(MergeGroups(), 0);
 }
 
+// A database merged into itself would copy every customer again: refused
+// before any connection, whatever the letter case (servers on Windows do
+// not tell it apart) and the blanks around the source.
+TEST_F(MisuseTest, SourceNamedAsTargetIsRefusedBeforeConnecting)
+{
+    const QString source = QString::fromStdString(source_);
+    const struct {
+        const char* name;
+        QString sourceField;
+        QString targetField;
+    } cases[] = {
+        {"same name", source, source},
+        {"other letter case", source, source.toUpper()},
+        {"blanks around the source", QStringLiteral("  ") + source + QStringLiteral(" "), source},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().shown.clear();
+        form().LabeledEdit3->setText(c.sourceField);
+        form().LabeledEdit6->setText(c.targetField);
+
+        form().BitBtn3->click();
+
+        ASSERT_EQ(dialogs().shown.size(), 1u) << dialogs().Described().join('\n').toStdString();
+        EXPECT_EQ(dialogs().shown[0].type, mtError);
+        EXPECT_TRUE(dialogs().shown[0].text.contains(c.targetField)) << dialogs().shown[0].text.toStdString();
+        EXPECT_EQ(LogLines().join(QStringLiteral(" | ")).toStdString(),
+                  (QStringLiteral(" | ") + kRunFailed).toStdString());
+        EXPECT_TRUE(form().BitBtn3->isEnabled());
+        EXPECT_FALSE(Database1().Connected());
+        EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(source_) + ".Grupy where GR_NAZWA like '#FUZJA%'"), 0);
+    }
+}
+
 }  // namespace
 }  // namespace harvoln::windowtest

@@ -1,0 +1,129 @@
+// Option files as the mysql client writes them, and who may read and change
+// the one that holds the password.
+#include "OptionFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace harvoln::tooltest {
+namespace {
+
+std::string Show(const std::optional<QString>& value)
+{
+    return value ? "\"" + value->toStdString() + "\"" : "(none)";
+}
+
+TEST(OptionFileTest, ValuesOfOurGroupsAsTheMysqlClientReadsThem)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        std::optional<QString> host;
+        std::optional<QString> port;
+        std::optional<QString> user;
+        std::optional<QString> password;
+    } cases[] = {
+        {"client group", "[client]\nhost=10.0.0.5\nport=3307\nuser=jan\npassword=tajne\n", "10.0.0.5", "3307", "jan",
+         "tajne"},
+        {"blanks around", "  [ client ]  \n  host = baza.lan  \n user =\tjan \n", "baza.lan", {}, "jan", {}},
+        {"other groups ignored", "[mysqld]\nport=1\n[mysql]\nuser=root\n[client]\nuser=jan\n", {}, {}, "jan", {}},
+        {"nothing before a group", "user=root\n[client]\n", {}, {}, {}, {}},
+        {"our own group", "[harvoln-merge]\nhost=h\n", "h", {}, {}, {}},
+        {"later line wins", "[client]\nuser=a\n[harvoln-merge]\nuser=b\n[client]\nhost=h\n", "h", {}, "b", {}},
+        {"comments", "# user=x\n; user=y\n[client]\n#host=z\nuser=jan # the operator\n", {}, {}, "jan", {}},
+        {"double quotes keep # and blanks", "[client]\npassword=\" a#b \"\n", {}, {}, {}, " a#b "},
+        {"single quotes", "[client]\npassword='x;y'\n", {}, {}, {}, "x;y"},
+        {"escapes", "[client]\npassword=\"a\\\"b\\\\c\\sd\"\n", {}, {}, {}, "a\"b\\c d"},
+        {"key in capitals", "[client]\nUser=jan\n", {}, {}, "jan", {}},
+        {"empty value", "[client]\npassword=\n", {}, {}, {}, ""},
+        {"password alone asks, sets nothing", "[client]\npassword\n", {}, {}, {}, {}},
+        {"includes and unknown keys ignored",
+         "!include /etc/x.cnf\n!includedir /etc/y\n[client]\nsocket=/s\n"
+         "default-character-set=utf8\nssl-ca=/ca\n",
+         {},
+         {},
+         {},
+         {}},
+        {"byte order mark of a Windows editor", "\xEF\xBB\xBF[client]\nuser=jan\n", {}, {}, "jan", {}},
+        {"Windows line ends", "[client]\r\nuser=jan\r\npassword=tajne\r\n", {}, {}, "jan", "tajne"},
+        {"UTF-8 password", "[client]\npassword=zażółć\n", {}, {}, {}, QStringLiteral("zażółć")},
+        {"unclosed quote taken as it is", "[client]\nuser=\"jan\n", {}, {}, "\"jan", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OptionValues values = ParseOptionText(QByteArray(c.text));
+        EXPECT_EQ(Show(values.host), Show(c.host));
+        EXPECT_EQ(Show(values.port), Show(c.port));
+        EXPECT_EQ(Show(values.user), Show(c.user));
+        EXPECT_EQ(Show(values.password), Show(c.password));
+    }
+}
+
+TEST(OptionFileTest, FileOthersCanChangeIsIgnoredAndAReadablePasswordWarned)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* text;
+        bool used;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {"owner only", 0600, "[client]\nuser=jan\npassword=tajne\n", true, ""},
+        {"read only for the owner", 0400, "[client]\nuser=jan\npassword=tajne\n", true, ""},
+        {"password readable by the group", 0640, "[client]\nuser=jan\npassword=tajne\n", true, "chmod 600"},
+        {"password readable by all", 0644, "[client]\nuser=jan\npassword=tajne\n", true, "chmod 600"},
+        {"readable by all without a password", 0644, "[client]\nuser=jan\n", true, ""},
+        {"writable by the group", 0660, "[client]\nuser=jan\n", true, ""},
+        {"writable by all", 0666, "[client]\nuser=jan\npassword=tajne\n", false, "pominięty"},
+        {"writable by all, not readable", 0602, "[client]\nuser=jan\n", false, "pominięty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+
+        const OptionFile read = ReadOptionFile(path, true);
+
+        EXPECT_EQ(read.problem, QString());
+        EXPECT_EQ(read.values.user.has_value(), c.used);
+        if (*c.warning == '\0') {
+            EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(read.warnings.size(), 1);
+            EXPECT_TRUE(read.warnings[0].contains(QString::fromUtf8(c.warning))) << read.warnings[0].toStdString();
+            EXPECT_TRUE(read.warnings[0].contains(path)) << read.warnings[0].toStdString();
+            EXPECT_FALSE(read.warnings[0].contains(QStringLiteral("tajne")));
+        }
+    }
+}
+
+TEST(OptionFileTest, MissingFileIsAProblemOnlyWhenNamed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("brak.cnf"));
+
+    const OptionFile named = ReadOptionFile(missing, true);
+    const OptionFile usual = ReadOptionFile(missing, false);
+    const OptionFile folderItself = ReadOptionFile(folder.path(), true);
+
+    EXPECT_TRUE(named.problem.contains(missing)) << named.problem.toStdString();
+    EXPECT_EQ(usual.problem, QString());
+    EXPECT_TRUE(usual.warnings.isEmpty());
+    EXPECT_FALSE(usual.values.user.has_value());
+    EXPECT_FALSE(folderItself.problem.isEmpty());
+}
+
+}  // namespace
+}  // namespace harvoln::tooltest

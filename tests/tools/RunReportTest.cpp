@@ -1,0 +1,118 @@
+// The run's JSON record as written, without a server.
+#include "RunReport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace harvoln::tooltest {
+namespace {
+
+RunRecord Record()
+{
+    RunRecord record;
+    record.started = QDateTime(QDate(2026, 12, 16), QTime(13, 20, 1, 123), Qt::UTC);
+    record.ended = record.started.addSecs(3);
+    record.host = QStringLiteral("10.0.0.5");
+    record.port = QStringLiteral("3307");
+    record.serverVersion = QStringLiteral("10.11.6-MariaDB");
+    record.source = QStringLiteral("źródło");
+    record.target = QStringLiteral("cel");
+    record.user = QStringLiteral("jan");
+    record.log = {QStringLiteral("Start transakcji"), QString()};
+    RunSummary summary;
+    summary.tables = {{QStringLiteral("Userdb"), QStringLiteral("klienci"), 40}};
+    summary.firstPaymentNumber = QStringLiteral("1/12/2026");
+    summary.lastPaymentNumber = QStringLiteral("9/12/2026");
+    summary.OffsetUser = 500;
+    summary.groupKey = 12;
+    summary.groupName = QStringLiteral("#FUZJA 2026");
+    summary.earlierMerges = {{7, QStringLiteral("#FUZJA 2025"), 200}};
+    record.summary = summary;
+    return record;
+}
+
+TEST(RunReportTest, FieldsByHowTheRunEnded)
+{
+    const struct {
+        const char* name;
+        const char* outcome;
+        bool dryRun;
+        bool withSummary;
+        const char* failure;
+        bool group;  // this run's group in the summary
+    } cases[] = {
+        {"saved", "saved", false, true, "", true},
+        {"dry run", "dry-run", true, true, "", false},
+        {"failed", "not-saved", false, false, "Błąd serwera", false},
+        {"unknown", "unknown", false, false, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRecord record = Record();
+        record.outcome = QString::fromUtf8(c.outcome);
+        record.dryRun = c.dryRun;
+        record.failure = QString::fromUtf8(c.failure);
+        if (!c.withSummary)
+            record.summary.reset();
+
+        const QJsonObject report = QJsonDocument::fromJson(RunReportJson(record)).object();
+
+        EXPECT_EQ(report["program"].toString(), QStringLiteral("harvoln-merge"));
+        EXPECT_EQ(report["started"].toString(), QStringLiteral("2026-12-16T13:20:01.123Z"));
+        EXPECT_EQ(report["ended"].toString(), QStringLiteral("2026-12-16T13:20:04.123Z"));
+        EXPECT_EQ(report["server"]["host"].toString(), QStringLiteral("10.0.0.5"));
+        EXPECT_EQ(report["server"]["port"].toInt(), 3307);
+        EXPECT_EQ(report["server"]["version"].toString(), QStringLiteral("10.11.6-MariaDB"));
+        EXPECT_EQ(report["source"].toString(), QStringLiteral("źródło"));
+        EXPECT_EQ(report["dryRun"].toBool(), c.dryRun);
+        EXPECT_EQ(report["outcome"].toString(), QString::fromUtf8(c.outcome));
+        EXPECT_EQ(report["log"].toArray().size(), 2);
+        EXPECT_EQ(report["failure"].isNull(), *c.failure == '\0');
+        EXPECT_EQ(report["summary"].isNull(), !c.withSummary);
+        if (!c.withSummary)
+            continue;
+        const QJsonValue summary = report["summary"];
+        EXPECT_EQ(summary["tables"][0]["added"].toInt(), 40);
+        EXPECT_EQ(summary["payments"]["last"].toString(), QStringLiteral("9/12/2026"));
+        EXPECT_TRUE(summary["requests"]["first"].isNull());
+        EXPECT_EQ(summary["OffsetUser"].toInt(), 500);
+        EXPECT_EQ(summary["group"].isNull(), !c.group);
+        if (c.group) {
+            EXPECT_EQ(summary["group"]["name"].toString(), QStringLiteral("#FUZJA 2026"));
+        }
+        EXPECT_EQ(summary["earlierMerges"][0]["customers"].toInt(), 200);
+    }
+}
+
+TEST(RunReportTest, FileIsTheOwnersAloneAndReplacedWhole)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("raport.json"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    EXPECT_EQ(WriteRunReport(path, "{}\n"), QString());
+
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("{}\n"));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_FALSE(WriteRunReport(folder.filePath(QStringLiteral("brak/raport.json")), "{}").isEmpty());
+}
+
+}  // namespace
+}  // namespace harvoln::tooltest
