@@ -41,6 +41,30 @@ private:
     const RunState& state_;
 };
 
+// A run refused before its transaction: the error line, the dialog, the
+// merge button back on; nothing was written. Always false, the run's "go on".
+bool Refuse(MergeView& view, const QString& text)
+{
+    view.LogAddLine(kErrorLine);
+    view.ShowErrorDialog(text);
+    view.SetMergeButtonEnabled(true);
+    return false;
+}
+
+// A check before the transaction; when it fails, the run ends as a refused
+// one would, and the failure goes on to the operator.
+template <class Check>
+auto CheckingBeforeTheRun(MergeView& view, const Check& check)
+{
+    try {
+        return check();
+    } catch (...) {
+        view.LogAddLine(kErrorLine);
+        view.SetMergeButtonEnabled(true);
+        throw;
+    }
+}
+
 // A rollback cannot undo what went into a table without transactions: with
 // one among the tables the run writes, behind one of them (a view) or
 // written by their triggers, nothing is written at all. True when the run
@@ -64,20 +88,9 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
          "InnoDB albo usuń te wyzwalacze na czas łączenia."},
     };
     for (const Refusal& refusal : refusals) {
-        QStringList found;
-        try {
-            found = refusal.find();
-        } catch (...) {
-            view.LogAddLine(kErrorLine);
-            view.SetMergeButtonEnabled(true);
-            throw;
-        }
-        if (found.isEmpty())
-            continue;
-        view.LogAddLine(kErrorLine);
-        view.ShowErrorDialog(QString::fromUtf8(refusal.text).arg(found.join(QStringLiteral(", "))));
-        view.SetMergeButtonEnabled(true);
-        return false;
+        const QStringList found = CheckingBeforeTheRun(view, refusal.find);
+        if (!found.isEmpty())
+            return Refuse(view, QString::fromUtf8(refusal.text).arg(found.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -93,13 +106,10 @@ bool RefuseSourceAsTarget(MergeView& view)
     const QString source = settings.source.trimmed();
     if (source.isEmpty() || source.compare(settings.target, Qt::CaseInsensitive) != 0)
         return true;
-    view.LogAddLine(kErrorLine);
-    view.ShowErrorDialog(QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
-                                        "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "
-                                        "zapisane. Podaj inną bazę docelową.")
-                             .arg(settings.target));
-    view.SetMergeButtonEnabled(true);
-    return false;
+    return Refuse(view, QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
+                                       "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "
+                                       "zapisane. Podaj inną bazę docelową.")
+                            .arg(settings.target));
 }
 
 // A Galera cluster refuses a write set over its limits only when it
@@ -108,24 +118,13 @@ bool RefuseSourceAsTarget(MergeView& view)
 // whether the server is a cluster node. True when the run may go on.
 bool RefuseWriteSetOverClusterLimits(MergeView& view, bool& galera)
 {
-    QString refusal;
-    try {
+    const QString refusal = CheckingBeforeTheRun(view, [&galera] {
         const GaleraSettings settings = ReadGaleraSettings();
         galera = settings.on;
         // Counted only on a cluster node: a lone server keeps no limits.
-        if (settings.on)
-            refusal = WriteSetRefusal(settings, EstimateRunWrites());
-    } catch (...) {
-        view.LogAddLine(kErrorLine);
-        view.SetMergeButtonEnabled(true);
-        throw;
-    }
-    if (refusal.isEmpty())
-        return true;
-    view.LogAddLine(kErrorLine);
-    view.ShowErrorDialog(refusal);
-    view.SetMergeButtonEnabled(true);
-    return false;
+        return settings.on ? WriteSetRefusal(settings, EstimateRunWrites()) : QString();
+    });
+    return refusal.isEmpty() || Refuse(view, refusal);
 }
 
 // A failure the operator can act on reaches them with a head that says what
