@@ -1,40 +1,40 @@
 #include "Cp1250.h"
 
-#include "Exceptions.h"
-
 #include <QHash>
 #include <array>
-#include <iconv.h>
 
 namespace harvoln {
 namespace {
 
-// The 256 characters of the code page, read once from iconv. The five bytes
-// the code page leaves undefined map to the C1 controls of the same number,
-// as Windows does, so that every byte survives a round trip.
+// The upper half of Windows-1250, byte 0x80 first, as Windows itself maps
+// it. The five bytes the code page leaves undefined (0x81, 0x83, 0x88, 0x90,
+// 0x98) map to the C1 controls of the same number, as Windows does, so that
+// every byte survives a round trip. A table of our own rather than the
+// system's converter: the bytes must be the same on every platform.
+constexpr char16_t kUpperHalf[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A,
+    0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
+    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
+    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
+    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
+    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
 struct Cp1250Table {
     std::array<char16_t, 256> toUnicode{};
     QHash<char32_t, char> fromUnicode;
 
     Cp1250Table()
     {
-        iconv_t cd = iconv_open("UTF-16LE", "CP1250");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            throw Exception(QStringLiteral("Brak konwersji znaków CP1250 w bibliotece systemowej"));
         for (int byte = 0; byte < 256; ++byte) {
-            char in = static_cast<char>(byte);
-            unsigned char out[4] = {};
-            char* inPtr = &in;
-            char* outPtr = reinterpret_cast<char*>(out);
-            size_t inLeft = 1;
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2;
-            const char16_t ch = ok ? static_cast<char16_t>(out[0] | (out[1] << 8)) : static_cast<char16_t>(byte);
+            const char16_t ch = byte < 0x80 ? static_cast<char16_t>(byte) : kUpperHalf[byte - 0x80];
             toUnicode[byte] = ch;
             fromUnicode.insert(ch, static_cast<char>(byte));
         }
-        iconv_close(cd);
     }
 };
 

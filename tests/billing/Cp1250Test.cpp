@@ -2,13 +2,12 @@
 // program's own connection is) writes and reads back Polish text exactly,
 // in utf8mb4 and in latin2 tables.
 #include "billing/RawDb.h"
+#include "dataaccess/Cp1250.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <mysql.h>
 
-#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -18,26 +17,9 @@ using harvoln::billing::RawDb;
 
 const std::string kPolish = "ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ";
 
-std::string Convert(const std::string& text, const char* to, const char* from)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
-    }
-    std::string in = text;
-    std::string out(text.size() * 4 + 4, '\0');
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (result == static_cast<size_t>(-1)) {
-        throw std::runtime_error("iconv failed, errno " + std::to_string(errno));
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
+// kPolish and "Żółć" in Windows-1250, one byte a letter.
+const std::string kPolishCp1250 = "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF \xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF";
+const std::string kZolcCp1250 = "\xAF\xF3\xB3\xE6";
 
 // The plain MySQL C API, as the program uses it: SET_CHARSET_NAME cp1250.
 class Cp1250Connection {
@@ -94,8 +76,7 @@ class Cp1250Test : public harvoln::test::DatabaseTest {};
 
 TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables)
 {
-    const std::string cp1250 = Convert(kPolish, "CP1250", "UTF-8");
-    ASSERT_EQ(cp1250.size(), 19u) << "one byte per letter in cp1250";
+    const std::string& cp1250 = kPolishCp1250;
     Cp1250Connection connection;
     ASSERT_EQ(connection.charset(), "cp1250");
     const std::string unicode = NewBillingDatabase("utf8mb4", "cp_u");
@@ -123,8 +104,32 @@ TEST_F(Cp1250Test, WritesAndReadsBackPolishTextInUtf8mb4AndLatin2Tables)
             "1");
         // Text written over utf8mb4 reads as the right cp1250 bytes.
         db().Exec("UPDATE " + d + "Userdb SET U_IMIE=" + db().Quote("Żółć") + " WHERE U_INDEX=1");
-        EXPECT_EQ(connection.single("SELECT U_IMIE FROM " + d + "Userdb WHERE U_INDEX=1"),
-                  Convert("Żółć", "CP1250", "UTF-8"));
+        EXPECT_EQ(connection.single("SELECT U_IMIE FROM " + d + "Userdb WHERE U_INDEX=1"), kZolcCp1250);
+    }
+}
+
+// The program's own code page table and the server's agree on every byte the
+// code page defines, so that what the program writes is what the server
+// stores. (The five undefined bytes are the server's '?' and the program's
+// C1 controls: they only need to survive a round trip, tested with the
+// table.)
+TEST_F(Cp1250Test, ProgramAndServerMapEveryDefinedByteAlike)
+{
+    const QByteArray upperHalf = [] {
+        QByteArray bytes;
+        for (int byte = 0x80; byte < 0x100; ++byte)
+            bytes.append(static_cast<char>(byte));
+        return bytes;
+    }();
+    const QString server = QString::fromStdString(
+        *db().Scalar("SELECT CONVERT(_cp1250 X'" + upperHalf.toHex().toStdString() + "' USING utf8mb4)"));
+    const QString program = harvoln::FromCp1250(upperHalf);
+    ASSERT_EQ(server.size(), 128);
+    for (int i = 0; i < 128; ++i) {
+        const int byte = 0x80 + i;
+        if (byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98)
+            continue;
+        EXPECT_EQ(program.at(i).unicode(), server.at(i).unicode()) << "byte 0x" << std::hex << byte;
     }
 }
 
