@@ -1,6 +1,8 @@
 #pragma once
 // The terminal, the one platform seam of the command line: whether a stream
 // is a terminal, UTF-8 output, reading a secret without echo, and Ctrl-C.
+// Each platform's calls are in a file of their own (ConsolePosix.cpp,
+// ConsoleWindows.cpp).
 #include <cstdio>
 #include <functional>
 #include <optional>

@@ -1,13 +1,12 @@
 #include "OptionFile.h"
 
+#include "PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace harvoln {
 
@@ -120,48 +119,31 @@ OptionValues ParseOptionText(const QByteArray& text)
 OptionFile ReadOptionFile(const QString& path, bool mustExist)
 {
     OptionFile file;
-#ifdef _WIN32
-    // Windows keeps no such modes; access lists guard the file there.
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const FileRights rights = RightsOf(path);
+    if (!rights.exists) {
         if (mustExist)
             file.problem = QStringLiteral("nie ma pliku opcji %1").arg(path);
         return file;
     }
-    if (!info.isFile()) {
-        file.problem = QStringLiteral("%1 nie jest zwykłym plikiem").arg(path);
-        return file;
-    }
-    const bool othersMayRead = false;
-#else
-    const QByteArray local = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(local.constData(), &status) != 0) {
-        if (mustExist)
-            file.problem = QStringLiteral("nie ma pliku opcji %1").arg(path);
-        return file;
-    }
-    if (!S_ISREG(status.st_mode)) {
+    if (!rights.regularFile) {
         file.problem = QStringLiteral("%1 nie jest zwykłym plikiem").arg(path);
         return file;
     }
     // Whoever may change the file could point us at a server of theirs.
-    if (status.st_mode & S_IWOTH) {
+    if (rights.othersMayWrite) {
         file.warnings << QStringLiteral(
                              "plik opcji %1 może zmienić każdy użytkownik, dlatego został pominięty "
                              "(chmod o-w)")
                              .arg(path);
         return file;
     }
-    const bool othersMayRead = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
-#endif
     QFile content(path);
     if (!content.open(QIODevice::ReadOnly)) {
         file.problem = QStringLiteral("nie mogę odczytać pliku opcji %1: %2").arg(path, content.errorString());
         return file;
     }
     file.values = ParseOptionText(content.readAll());
-    if (file.values.password && othersMayRead)
+    if (file.values.password && rights.othersMayRead)
         file.warnings << QStringLiteral(
                              "plik opcji %1 z hasłem mogą czytać inni użytkownicy; powinien go czytać "
                              "tylko właściciel (chmod 600)")

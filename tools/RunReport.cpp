@@ -1,17 +1,11 @@
 #include "RunReport.h"
 
+#include "PrivateFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#ifndef _WIN32
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace harvoln {
 
@@ -89,39 +83,12 @@ QByteArray RunReportJson(const RunRecord& record)
 
 QString WriteRunReport(const QString& path, const QByteArray& json)
 {
-#ifdef _WIN32
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size()
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return QStringLiteral("nie mogę zapisać raportu %1: %2").arg(path, file.errorString());
-    return QString();
-#else
-    const QByteArray local = QFile::encodeName(path);
-    const auto failed = [&](const char* what) {
-        return QString::fromUtf8(what).arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    };
-    // Created for the owner alone; an existing file loses what others could
-    // do with it before anything is written into it.
-    const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return failed("nie mogę zapisać raportu %1: %2");
-    QString problem;
-    if (::fchmod(fd, 0600) != 0)
-        problem = failed("nie mogę ograniczyć praw raportu %1: %2");
-    qsizetype written = 0;
-    while (problem.isEmpty() && written < json.size()) {
-        const ssize_t n = ::write(fd, json.constData() + written, static_cast<std::size_t>(json.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            problem = failed("nie mogę zapisać raportu %1: %2");
-        else
-            written += n;
-    }
-    if (::close(fd) != 0 && problem.isEmpty())
-        problem = failed("nie mogę zapisać raportu %1: %2");
-    return problem;
-#endif
+    const std::optional<PrivateWriteFailure> failure = WritePrivateFile(path, json);
+    if (!failure)
+        return QString();
+    return (failure->restricting ? QStringLiteral("nie mogę ograniczyć praw raportu %1: %2")
+                                 : QStringLiteral("nie mogę zapisać raportu %1: %2"))
+        .arg(path, failure->reason);
 }
 
 }  // namespace harvoln
