@@ -7,10 +7,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harvoln::console {
 
 bool IsTerminal(std::FILE* stream);
+
+// The program's arguments after its name, as UTF-8: Windows hands main()
+// its arguments in the ANSI code page, which cannot hold every character.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 // The width in columns of the terminal a stream writes to; 0 when unknown.
 int TerminalColumns(std::FILE* stream);
@@ -18,8 +23,9 @@ int TerminalColumns(std::FILE* stream);
 // Lets the terminal show UTF-8 (a Windows console needs telling).
 void UseUtf8Output();
 
-// Reads one line from the terminal without showing it; nothing when
-// standard input is no terminal or is closed.
+// Reads one line from the terminal without showing it, as UTF-8 (whatever
+// the console's code page); nothing when standard input is no terminal or is
+// closed.
 std::optional<std::string> ReadSecretLine();
 
 // From now on Ctrl-C and SIGTERM (Ctrl-Break on Windows) no longer end the

@@ -1,5 +1,6 @@
 #include "ConsolePlatform.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <iterator>
@@ -68,6 +69,12 @@ private:
 bool IsTerminal(std::FILE* stream)
 {
     return ::isatty(::fileno(stream)) != 0;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+    // UTF-8 as they come, as Qt takes every locale's text here.
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 int TerminalColumns(std::FILE* stream)

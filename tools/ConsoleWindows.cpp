@@ -1,16 +1,29 @@
 #include "ConsolePlatform.h"
 
 #include <csignal>
-#include <iostream>
+#include <cwchar>
+#include <iterator>
 
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace harvoln::console {
 
 namespace {
 
 std::function<void(int)> interruptHandler;
+
+std::string Utf8(const wchar_t* text, int length)
+{
+    if (length == 0)
+        return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+    return out;
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event)
 {
@@ -25,6 +38,17 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 bool IsTerminal(std::FILE* stream)
 {
     return _isatty(_fileno(stream)) != 0;
+}
+
+std::vector<std::string> Utf8Arguments(int, char**)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide && i < count; ++i)
+        arguments.push_back(Utf8(wide[i], static_cast<int>(wcslen(wide[i]))));
+    LocalFree(wide);
+    return arguments;
 }
 
 int TerminalColumns(std::FILE* stream)
@@ -43,13 +67,28 @@ void UseUtf8Output()
 
 bool ReadLineWithoutEcho(std::string& line)
 {
+    // The console's own wide characters: the bytes std::cin would give are
+    // in the console's code page (852 on a Polish system), not UTF-8.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     GetConsoleMode(input, &mode);
-    SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    SetConsoleMode(input, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    std::wstring typed;
+    bool ended = false;
+    while (typed.empty() || typed.back() != L'\n') {
+        wchar_t buffer[256];
+        DWORD read = 0;
+        if (!ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &read, nullptr) || read == 0) {
+            ended = typed.empty();
+            break;
+        }
+        typed.append(buffer, read);
+    }
     SetConsoleMode(input, mode);
-    return read;
+    while (!typed.empty() && (typed.back() == L'\n' || typed.back() == L'\r'))
+        typed.pop_back();
+    line = Utf8(typed.data(), static_cast<int>(typed.size()));
+    return !ended;
 }
 
 void WatchInterrupts(std::function<void(int)> onSignal)

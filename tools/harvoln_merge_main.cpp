@@ -98,8 +98,8 @@ void Print(std::FILE* stream, const QString& text)
 // The password: HARVOLN_PASSWORD, the option file, or typed at a prompt.
 QString Password(const std::optional<QString>& fromFile)
 {
-    if (const char* fromEnvironment = std::getenv("HARVOLN_PASSWORD"))
-        return QString::fromLocal8Bit(fromEnvironment);
+    if (qEnvironmentVariableIsSet("HARVOLN_PASSWORD"))
+        return qEnvironmentVariable("HARVOLN_PASSWORD");
     if (fromFile)
         return *fromFile;
     if (!console::IsTerminal(stdin))
@@ -111,7 +111,7 @@ QString Password(const std::optional<QString>& fromFile)
     const std::optional<std::string> typed = console::ReadSecretLine();
     if (!typed)
         Usage(QStringLiteral("nie wpisano hasła"));
-    return QString::fromLocal8Bit(typed->c_str());
+    return QString::fromStdString(*typed);
 }
 
 // ~/.my.cnf, or only the file of --defaults-file, which must be there.
@@ -256,8 +256,8 @@ int main(int argc, char** argv)
 {
     console::UseUtf8Output();
     QStringList words;
-    for (int i = 1; i < argc; ++i)
-        words << QString::fromLocal8Bit(argv[i]);
+    for (const std::string& word : console::Utf8Arguments(argc, argv))
+        words << QString::fromStdString(word);
     const Parsed parsed = ParseCommandLine(words);
     if (!parsed.problem.isEmpty())
         Usage(parsed.problem);
