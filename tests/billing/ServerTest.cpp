@@ -1,15 +1,14 @@
 // The test server itself: the variables are set, the server answers, and a
 // server that cannot be reached gives a message that says so.
 #include "billing/RawDb.h"
+#include "support/TestSocket.h"
 #include "support/TestSupport.h"
 
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QByteArray>
+#include <QtGlobal>
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,23 +16,6 @@
 namespace {
 
 using harvoln::billing::RawDb;
-
-// A TCP port on 127.0.0.1 that nothing listens on (just released by us).
-unsigned ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot find a closed port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class ServerTest : public harvoln::test::DatabaseTest {};
 
@@ -52,7 +34,7 @@ TEST_F(ServerTest, AnswersOverTcpWithThePrivateUser)
 TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage)
 {
     RawDb::Options options = harvoln::test::ServerOptions();
-    options.port = ClosedPort();
+    options.port = harvoln::test::TcpSocket::ClosedPort();
     try {
         RawDb db(options);
         FAIL() << "connected to a closed port";
@@ -66,9 +48,9 @@ TEST(UnreachableServer, WrongPortFailsWithAnUnreachableMessage)
 
 TEST(UnreachableServer, MissingVariablesFailWithAnUnreachableMessage)
 {
-    const char* saved = std::getenv("HARVOLN_TEST_PORT");
-    const std::optional<std::string> port = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::unsetenv("HARVOLN_TEST_PORT");
+    const std::optional<QByteArray> port =
+        qEnvironmentVariableIsSet("HARVOLN_TEST_PORT") ? std::optional(qgetenv("HARVOLN_TEST_PORT")) : std::nullopt;
+    qunsetenv("HARVOLN_TEST_PORT");
     try {
         harvoln::test::ServerOptions();
         ADD_FAILURE() << "ServerOptions accepted a missing HARVOLN_TEST_PORT";
@@ -79,7 +61,7 @@ TEST(UnreachableServer, MissingVariablesFailWithAnUnreachableMessage)
         EXPECT_NE(message.find("scripts/test"), std::string::npos) << message;
     }
     if (port) {
-        ::setenv("HARVOLN_TEST_PORT", port->c_str(), 1);
+        qputenv("HARVOLN_TEST_PORT", *port);
     }
 }
 

@@ -3,6 +3,8 @@
 // break the connection around a COMMIT, as a network that fails at the worst
 // moment would. It reads the client's MySQL packets (the test server speaks
 // without TLS or compression) and acts on the first COMMIT it sees.
+#include "support/TestSocket.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -32,12 +34,12 @@ public:
 
 private:
     void AcceptLoop();
-    void Pump(int client);
+    void Pump(test::TcpSocket client);
 
     std::string host_;
     std::uint16_t port_;
     Cut cut_;
-    int listener_ = -1;
+    test::TcpSocket listener_;
     std::uint16_t listenPort_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_done_{false};

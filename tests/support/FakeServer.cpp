@@ -1,14 +1,9 @@
 #include "support/FakeServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -148,22 +143,9 @@ QByteArray AccessDenied()
 
 }  // namespace
 
-FakeServer::FakeServer(Script script) : script_(std::move(script))
+FakeServer::FakeServer(Script script) : script_(std::move(script)), listener_(TcpSocket::Listen(4))
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (listener_ < 0)
-        throw std::runtime_error("fake server: no socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0
-        || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("fake server: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    port_ = listener_.LocalPort();
     thread_ = std::thread([this] { Serve(); });
 }
 
@@ -177,9 +159,7 @@ void FakeServer::Finish()
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (listener_ >= 0)
-        ::close(listener_);
-    listener_ = -1;
+    listener_.Close();
 }
 
 QByteArray FakeServer::Received() const
@@ -203,14 +183,11 @@ QList<QByteArray> FakeServer::FirstPackets() const
 void FakeServer::Serve()
 {
     while (!stop_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 50) <= 0)
+        if (!listener_.WaitReadable(50))
             continue;
-        const int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0)
-            continue;
-        Talk(client);
-        ::close(client);
+        const TcpSocket client = listener_.Accept();
+        if (client.Valid())
+            Talk(client);
     }
 }
 
@@ -238,7 +215,7 @@ QList<QByteArray> FakeServer::PluginAnswers() const
     return pluginAnswers_;
 }
 
-void FakeServer::Talk(int client)
+void FakeServer::Talk(const TcpSocket& client)
 {
     // Once the client has started TLS, everything goes through it.
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tlsContext(nullptr, &SSL_CTX_free);
@@ -250,7 +227,7 @@ void FakeServer::Talk(int client)
         packet.append(payload);
         if (tls)
             return SSL_write(tls.get(), packet.constData(), static_cast<int>(packet.size())) == packet.size();
-        return ::send(client, packet.constData(), static_cast<size_t>(packet.size()), MSG_NOSIGNAL) == packet.size();
+        return client.SendAll(packet.constData(), static_cast<std::size_t>(packet.size()));
     };
     // Bytes of this connection not yet cut into packets.
     QByteArray pending;
@@ -271,8 +248,7 @@ void FakeServer::Talk(int client)
             // Bytes OpenSSL has read off the socket already are not
             // announced by the socket again.
             if (!tls || !SSL_has_pending(tls.get())) {
-                pollfd readable{client, POLLIN, 0};
-                if (::poll(&readable, 1, kSilenceMs) <= 0)
+                if (!client.WaitReadable(kSilenceMs))
                     return std::nullopt;
             }
             // Off the socket no more than the packet needs: the bytes after
@@ -285,8 +261,8 @@ void FakeServer::Talk(int client)
                             | (static_cast<quint8>(pending[2]) << 16))
                          - pending.size();
             const auto size = static_cast<std::size_t>(std::min<qsizetype>(wanted, sizeof buffer));
-            const ssize_t got =
-                tls ? SSL_read(tls.get(), buffer, static_cast<int>(size)) : ::recv(client, buffer, size, 0);
+            const std::ptrdiff_t got =
+                tls ? SSL_read(tls.get(), buffer, static_cast<int>(size)) : client.Receive(buffer, size);
             if (got <= 0)
                 return std::nullopt;
             {
@@ -314,7 +290,7 @@ void FakeServer::Talk(int client)
             || SSL_CTX_use_PrivateKey(tlsContext.get(), script_.certificate->Key()) != 1)
             return;
         tls.reset(SSL_new(tlsContext.get()));
-        SSL_set_fd(tls.get(), client);
+        SSL_set_fd(tls.get(), client.TlsHandle());
         if (SSL_accept(tls.get()) != 1) {
             // A client that checks the certificate may give up here.
             ERR_clear_error();

@@ -12,6 +12,7 @@
 //     server.Finish();
 //     EXPECT_FALSE(server.Received().contains(password));
 #include "support/TestCertificate.h"
+#include "support/TestSocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -81,10 +82,10 @@ public:
 
 private:
     void Serve();
-    void Talk(int client);
+    void Talk(const TcpSocket& client);
 
     Script script_;
-    int listener_ = -1;
+    TcpSocket listener_;
     unsigned short port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include <unistd.h>
+#include <QCoreApplication>
 
 #include <atomic>
 #include <stdexcept>
@@ -29,7 +29,7 @@ std::unique_ptr<RawDb> Connect(const std::string& charset, const std::string& da
 std::string UniqueDatabaseName(const std::string& prefix)
 {
     static std::atomic<int> counter{0};
-    const std::string tail = "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    const std::string tail = "_" + std::to_string(QCoreApplication::applicationPid()) + "_" + std::to_string(++counter);
     std::string head = prefix.empty() ? std::string("hv") : prefix;
     if (head.size() + tail.size() > 64) {
         head.resize(64 - tail.size());
