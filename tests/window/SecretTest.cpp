@@ -3,16 +3,14 @@
 #include "RunFixture.h"
 
 #include "dataaccess/Cp1250.h"
+#include "support/CapturedOutput.h"
 #include "support/ProgramTexts.h"
 #include "window/LabeledEdit.h"
 
 #include <QPushButton>
 #include <QtGlobal>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 namespace harvoln::windowtest {
 namespace {
@@ -20,42 +18,6 @@ namespace {
 using namespace test::texts;
 
 const QString kSecret = QStringLiteral("Sekret-Łoś'\"7ż");
-
-// Everything written to a file descriptor while it lives.
-class CapturedFd {
-public:
-    explicit CapturedFd(int fd) : fd_(fd)
-    {
-        std::fflush(nullptr);
-        file_ = std::tmpfile();
-        saved_ = ::dup(fd_);
-        ::dup2(::fileno(file_), fd_);
-    }
-    ~CapturedFd()
-    {
-        if (saved_ >= 0)
-            Stop();
-        std::fclose(file_);
-    }
-    QByteArray Stop()
-    {
-        std::fflush(nullptr);
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        saved_ = -1;
-        QByteArray text;
-        std::rewind(file_);
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file_))
-            text.append(buffer, static_cast<qsizetype>(n));
-        return text;
-    }
-
-private:
-    int fd_;
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
-};
 
 QStringList qtMessages;
 
@@ -113,8 +75,8 @@ TEST_P(SecretTest, PasswordShowsNowhere)
 
     qtMessages.clear();
     const QtMessageHandler former = qInstallMessageHandler(RecordQtMessage);
-    CapturedFd out(STDOUT_FILENO);
-    CapturedFd err(STDERR_FILENO);
+    test::CapturedOutput out(test::CapturedOutput::Stream::Output);
+    test::CapturedOutput err(test::CapturedOutput::Stream::Error);
     c.act(form());
     const QByteArray printed = out.Stop() + err.Stop();
     qInstallMessageHandler(former);
