@@ -3,17 +3,15 @@
 #include "billing/RawDb.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -24,52 +22,31 @@ struct Result {
 
 // Runs the tool with these arguments, no shell between: a build folder
 // whose path has a space (or any character a shell reads) stays one word.
-// Standard output and error are read together.
-Result RunTool(const std::vector<std::string>& arguments)
+// Standard output and error are read together. `variable`, when named, is
+// set for the tool alone.
+Result RunTool(const std::vector<std::string>& arguments, const std::pair<QString, QString>& variable = {})
 {
+    QStringList words;
+    for (const std::string& argument : arguments)
+        words << QString::fromStdString(argument);
+    QProcess tool;
+    if (!variable.first.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(variable.first, variable.second);
+        tool.setProcessEnvironment(environment);
+    }
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setStandardInputFile(QProcess::nullDevice());
+    tool.start(QStringLiteral(HARVOLN_BILLING_TOOL), words);
     Result result;
-    std::vector<std::string> words{HARVOLN_BILLING_TOOL};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+    if (!tool.waitForFinished(300000)) {
+        tool.kill();
+        tool.waitForFinished();
+        result.output = std::string("did not start or end: ") + HARVOLN_BILLING_TOOL + "\n";
     }
-    argv.push_back(nullptr);
-
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        result.output = "pipe failed";
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    ::posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawned != 0) {
-        ::close(pipeEnds[0]);
-        result.output = std::string("cannot start ") + HARVOLN_BILLING_TOOL;
-        return result;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (n > 0) {
-            result.output.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output += tool.readAll().toStdString();
+    if (tool.exitStatus() == QProcess::NormalExit && tool.error() != QProcess::FailedToStart)
+        result.exitCode = tool.exitCode();
     return result;
 }
 
@@ -87,7 +64,8 @@ TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator)
     options.iniNumeracjaMiesieczna = "1";
     harvoln::billing::GenerateBillingData(db(), expected, options);
 
-    ::setenv("HARVOLN_TOOL_TEST_PASSWORD", this->options().password.c_str(), 1);
+    const std::pair<QString, QString> password{QStringLiteral("HARVOLN_TOOL_TEST_PASSWORD"),
+                                               QString::fromStdString(this->options().password)};
     const Result result = RunTool({"--host",         this->options().host,
                                    "--port",         std::to_string(this->options().port),
                                    "--user",         this->options().user,
@@ -97,7 +75,8 @@ TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator)
                                    "--customers",    "25",
                                    "--seed",         "5",
                                    "--first-key",    "100",
-                                   "--documents",    "--monthly"});
+                                   "--documents",    "--monthly"},
+                                  password);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("25 customers"), std::string::npos) << result.output;
     EXPECT_EQ(harvoln::billing::TableChecksums(db(), database), harvoln::billing::TableChecksums(db(), expected));
@@ -105,7 +84,8 @@ TEST_F(ToolTest, CreatesAndFillsADatabaseLikeTheGenerator)
                            + db().Quote(database) + " AND TABLE_NAME='Userdb'"),
               "latin2_general_ci");
 
-    const Result dropped = RunTool({"--password-env", "HARVOLN_TOOL_TEST_PASSWORD", "--database", database, "--drop"});
+    const Result dropped =
+        RunTool({"--password-env", "HARVOLN_TOOL_TEST_PASSWORD", "--database", database, "--drop"}, password);
     EXPECT_EQ(dropped.exitCode, 0) << dropped.output;
     EXPECT_EQ(
         db().ScalarInt("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME=" + db().Quote(database)),
