@@ -1,131 +1,23 @@
 // harvoln-merge as an operator runs it: a dry run that changes nothing and
 // says what a real run adds, the real run that adds it, and the exit codes of
 // runs that fail, are called wrongly or lose the answer to their commit.
+// What needs a terminal, signals or file modes: MergeToolTestPosix.cpp.
+#include "MergeToolFixture.h"
 #include "TcpRelay.h"
 
-#include "billing/Generator.h"
-#include "billing/RawDb.h"
 #include "support/FakeServer.h"
-#include "support/TestSupport.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <functional>
 #include <map>
-#include <string>
-#include <sys/ioctl.h>
-#include <vector>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <utility>
 
 namespace harvoln::tooltest {
 namespace {
-
-using billing::RawDb;
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-class MergeToolTest : public test::DatabaseTest {
-protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        source_ = NewBillingDatabase("utf8mb4", "hm_cli_src");
-        target_ = NewBillingDatabase("utf8mb4", "hm_cli_tgt");
-        billing::GeneratorOptions source;
-        source.customers = 40;
-        billing::GenerateBillingData(db(), source_, source);
-        billing::GeneratorOptions target;
-        target.seed = 9;
-        target.customers = 25;
-        target.iniNumeracjaMiesieczna = "1";
-        billing::GenerateBillingData(db(), target_, target);
-    }
-
-    // The connection options of the private server (or of a relay to it on
-    // `port`) and the two databases.
-    QStringList Connection(const std::string& target, unsigned port = 0) const
-    {
-        return {QStringLiteral("--server"), QString::fromStdString(options().host),
-                QStringLiteral("--port"),   QString::number(port != 0 ? port : options().port),
-                QStringLiteral("--source"), QString::fromStdString(source_),
-                QStringLiteral("--target"), QString::fromStdString(target),
-                QStringLiteral("--user"),   QString::fromStdString(options().user)};
-    }
-
-    // The connection options with the port given as `port`.
-    QStringList WithPort(const QString& port) const
-    {
-        QStringList arguments = Connection(target_);
-        arguments[3] = port;
-        return arguments;
-    }
-
-    // Runs the tool without a terminal, the password (the server's unless
-    // given) in the environment unless told otherwise. HOME is a folder of
-    // the test's own: the machine's ~/.my.cnf stays out of it.
-    ToolRun Run(const QStringList& arguments, bool withPassword = true, const QString& password = QString()) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home_.path());
-        environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
-        if (withPassword)
-            environment.insert(QStringLiteral("HARVOLN_PASSWORD"),
-                               password.isEmpty() ? QString::fromStdString(options().password) : password);
-        tool.setProcessEnvironment(environment);
-        tool.setStandardInputFile(QProcess::nullDevice());
-        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
-        ToolRun run;
-        if (!tool.waitForFinished(120000)) {
-            tool.kill();
-            tool.waitForFinished();
-            return run;
-        }
-        run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-        run.out = QString::fromUtf8(tool.readAllStandardOutput());
-        run.err = QString::fromUtf8(tool.readAllStandardError());
-        return run;
-    }
-
-    // The summary's lines after its heading: rows per table, the numbers
-    // and OffsetUser.
-    static QStringList Summary(const QString& out)
-    {
-        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const qsizetype heading = lines.indexOf(QRegularExpression(QStringLiteral("^Podsumowanie.*:$")));
-        return heading < 0 ? QStringList() : lines.mid(heading + 1);
-    }
-
-    std::string source_;
-    std::string target_;
-    QTemporaryDir home_;
-};
 
 TEST_F(MergeToolTest, DryRunChangesNothingAndTheRealRunAddsWhatItSaid)
 {
@@ -235,77 +127,47 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
 
 // Host, port, user and password from an option file as the mysql client
 // reads it: ~/.my.cnf, or the one file of --defaults-file; the command line
-// and HARVOLN_PASSWORD win over it.
+// and HARVOLN_PASSWORD win over it. (What a file others may read or change
+// does: MergeToolTestPosix.cpp.)
 TEST_F(MergeToolTest, OptionFileGivesWhatTheCommandLineLeavesOut)
 {
     const QString password = QString::fromStdString(options().password);
-    const QString server =
-        QStringLiteral("host = %1\nport = %2\n").arg(QString::fromStdString(options().host)).arg(options().port);
-    const QString user = QStringLiteral("user = \"%1\"\n").arg(QString::fromStdString(options().user));
-    const QString right =
-        QStringLiteral("[client]\n") + server + user + QStringLiteral("password = %1\n").arg(password);
+    const QString right = RightOptionFile();
+    const QString wrongPassword = QStringLiteral("[client]\n") + OptionFileServer() + OptionFileUser()
+                                  + QStringLiteral("password=Zle-Haslo-77\n");
     const QString wrong =
         QStringLiteral("[client]\nhost = 10.255.255.1\nport = 1\nuser = nikt\npassword = Zle-Haslo-77\n");
-    const QStringList databases = {QStringLiteral("--source"), QString::fromStdString(source_),
-                                   QStringLiteral("--target"), QString::fromStdString(target_),
-                                   QStringLiteral("--dry-run")};
-    const QString named = home_.filePath(QStringLiteral("harvoln.cnf"));
-    const QString inHome = home_.filePath(QStringLiteral(".my.cnf"));
-    const struct {
-        const char* name;
-        QString file;  // at `path`
-        QString path;
-        mode_t mode;
-        QStringList arguments;
-        bool environmentPassword;
-        int exitCode;
-        const char* said;  // on standard error, "" for nothing
-    } cases[] = {
-        {"~/.my.cnf", right, inHome, 0600, databases, false, 0, ""},
-        {"--defaults-file", right, named, 0600, databases + QStringList{QStringLiteral("--defaults-file"), named},
+    const QStringList databases = DatabasesOnly();
+    const QString named = NamedOptionFile();
+    const QString inHome = OptionFileInHome();
+    const OptionFileCase cases[] = {
+        {"~/.my.cnf", right, inHome, kOwnerOnly, databases, false, 0, ""},
+        {"--defaults-file", right, named, kOwnerOnly, databases + QStringList{QStringLiteral("--defaults-file"), named},
          false, 0, ""},
-        {"--defaults-file=", right, named, 0600, databases + QStringList{QStringLiteral("--defaults-file=") + named},
-         false, 0, ""},
-        {"our own group", QStringLiteral("[harvoln-merge]\n") + server + user + QStringLiteral("password=") + password,
-         inHome, 0600, databases, false, 0, ""},
-        {"password others can read", right, inHome, 0644, databases, false, 0, "chmod 600"},
-        {"file anyone can change", right, inHome, 0666, databases, false, 2, "pominięty"},
-        {"missing --defaults-file", right, inHome, 0600,
+        {"--defaults-file=", right, named, kOwnerOnly,
+         databases + QStringList{QStringLiteral("--defaults-file=") + named}, false, 0, ""},
+        {"our own group",
+         QStringLiteral("[harvoln-merge]\n") + OptionFileServer() + OptionFileUser() + QStringLiteral("password=")
+             + password,
+         inHome, kOwnerOnly, databases, false, 0, ""},
+        {"missing --defaults-file", right, inHome, kOwnerOnly,
          databases + QStringList{QStringLiteral("--defaults-file"), named}, false, 2, "nie ma pliku opcji"},
-        {"command line wins", wrong, inHome, 0600, Connection(target_) << QStringLiteral("--dry-run"), true, 0, ""},
-        {"wrong password in the file",
-         QStringLiteral("[client]\n") + server + user + QStringLiteral("password=Zle-Haslo-77\n"), inHome, 0600,
-         databases, false, 1, "Access denied"},
-        {"HARVOLN_PASSWORD wins",
-         QStringLiteral("[client]\n") + server + user + QStringLiteral("password=Zle-Haslo-77\n"), inHome, 0600,
-         databases, true, 0, ""},
+        {"command line wins", wrong, inHome, kOwnerOnly, Connection(target_) << QStringLiteral("--dry-run"), true, 0,
+         ""},
+        {"wrong password in the file", wrongPassword, inHome, kOwnerOnly, databases, false, 1, "Access denied"},
+        {"HARVOLN_PASSWORD wins", wrongPassword, inHome, kOwnerOnly, databases, true, 0, ""},
     };
     const auto before = billing::TableChecksums(db(), target_);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(named);
-        QFile::remove(inHome);
-        {
-            QFile file(c.path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.file.toUtf8());
-        }
-        ASSERT_EQ(::chmod(QFile::encodeName(c.path).constData(), c.mode), 0);
-
-        const ToolRun run = Run(c.arguments, c.environmentPassword);
-
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
-        if (*c.said != '\0')
-            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
-        else
-            EXPECT_EQ(run.err, QString());
-        EXPECT_FALSE((run.out + run.err).contains(password));
-        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("Zle-Haslo-77")));
+    for (const OptionFileCase& c : cases) {
+        CheckOptionFile(c);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
 }
 
 // --report: the run's record as JSON, against what the database holds.
+// (Whom the file is for: MergeToolTestPosix.cpp.)
 TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
 {
     QTemporaryDir folder;
@@ -318,9 +180,6 @@ TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
         QJsonParseError error{};
         const QJsonObject report = QJsonDocument::fromJson(bytes, &error).object();
         EXPECT_EQ(error.error, QJsonParseError::NoError) << bytes.toStdString();
-        struct stat status {};
-        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0600u);
         return std::make_pair(report, bytes);
     };
     const auto count = [&](const QString& table) {
@@ -399,16 +258,14 @@ TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
         << real.out.toStdString();
     EXPECT_EQ(summary["earlierMerges"].toArray().size(), 0);
 
-    // A dry run of the same source again, into a report file that others
-    // could read: it lists the first merge, and the file is the owner's
-    // alone now.
+    // A dry run of the same source again, into a report file that is there
+    // already: it lists the first merge, in place of what the file held.
     const QString dryPath = folder.filePath(QStringLiteral("again.json"));
     {
         QFile old(dryPath);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(dryPath).constData(), 0644), 0);
 
     const ToolRun again =
         Run(Connection(target_) << QStringLiteral("--dry-run") << QStringLiteral("--report=") + dryPath);
@@ -486,85 +343,6 @@ TEST_F(MergeToolTest, FailingBatchIsToldBrieflyAndWholeWithVerbose)
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
 }
 
-// Ctrl-C or SIGTERM while the run writes: the statement in flight is
-// cancelled, the transaction rolled back, and the program says so and exits
-// with 128 + the signal. A second Ctrl-C while it rolls back changes nothing.
-TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
-{
-    // Big enough that the run is still writing when the signal comes.
-    const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
-    billing::GeneratorOptions generated;
-    generated.customers = 30000;
-    billing::GenerateBillingData(db(), big, generated);
-    const auto before = billing::TableChecksums(db(), target_);
-    const struct {
-        const char* name;
-        int signal;
-        bool twice;
-        // Another session holds the devices table: the run waits in its
-        // copy, for as long as the test likes.
-        bool devicesLocked;
-        int exitCode;
-    } cases[] = {
-        {"SIGINT", SIGINT, false, false, 130},
-        {"SIGINT in a waiting statement", SIGINT, false, true, 130},
-        {"SIGTERM", SIGTERM, false, true, 143},
-        {"SIGINT twice", SIGINT, true, true, 130},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.devicesLocked)
-            db().Exec("lock tables " + Name(target_) + ".Mac read");
-        QStringList arguments = Connection(target_);
-        arguments[5] = QString::fromStdString(big);
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HARVOLN_PASSWORD"), QString::fromStdString(options().password));
-        tool.setProcessEnvironment(environment);
-        tool.setStandardInputFile(QProcess::nullDevice());
-        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), arguments);
-        ASSERT_TRUE(tool.waitForStarted());
-        QByteArray out;
-        const QByteArray writing =
-            (c.devicesLocked ? QStringLiteral("Przepisywanie urządzeń") : QStringLiteral("Przepisywanie użytkowników"))
-                .toUtf8();
-        while (!out.contains(writing) && tool.state() == QProcess::Running) {
-            tool.waitForReadyRead(1000);
-            out += tool.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains(writing)) << out.toStdString();
-        // The signal comes while the copy of the devices waits.
-        bool waiting = !c.devicesLocked;
-        for (int i = 0; i < 300 && !waiting; ++i) {
-            waiting = db().ScalarInt(
-                          "select count(*) from information_schema.processlist where state like "
-                          "'Waiting for table metadata lock' and info like '%Mac%'")
-                      > 0;
-            if (!waiting)
-                ::usleep(100000);
-        }
-        EXPECT_TRUE(waiting);
-        ::kill(static_cast<pid_t>(tool.processId()), c.signal);
-        if (c.twice) {
-            // Once the first one is being handled.
-            tool.waitForReadyRead(200);
-            ::kill(static_cast<pid_t>(tool.processId()), c.signal);
-        }
-        const bool finished = tool.waitForFinished(120000);
-        db().Exec("unlock tables");
-        ASSERT_TRUE(finished);
-        out += tool.readAllStandardOutput();
-        const QString said = QString::fromUtf8(out + tool.readAllStandardError());
-
-        ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit) << said.toStdString();
-        EXPECT_EQ(tool.exitCode(), c.exitCode) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.\n")))
-            << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("Dane zapisane."))) << said.toStdString();
-        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
-    }
-}
-
 // The connection breaks after COMMIT reached the server. What the check
 // through a fresh connection finds decides the exit code: a wrapper that
 // retries on 1 must never merge a saved run twice.
@@ -599,178 +377,6 @@ TEST_F(MergeToolTest, LostCommitAnswerExitsByWhatTheCheckFound)
         // Saved either way: the relay let the COMMIT through.
         EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target) + ".Userdb"), 40);
     }
-}
-
-// harvoln-merge on a terminal of its own (a pseudo-terminal whose other end
-// the test holds), asking for the password.
-class TerminalRun {
-public:
-    explicit TerminalRun(const QStringList& arguments)
-    {
-        if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0)
-            return;
-        std::vector<std::string> words{HARVOLN_MERGE_TOOL};
-        for (const QString& argument : arguments)
-            words.push_back(argument.toStdString());
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::setsid();
-            ::ioctl(terminal_, TIOCSCTTY, 0);
-            ::dup2(terminal_, 0);
-            ::dup2(terminal_, 1);
-            ::dup2(terminal_, 2);
-            ::unsetenv("HARVOLN_PASSWORD");
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-    }
-    ~TerminalRun()
-    {
-        if (child_ > 0 && !ended_) {
-            ::kill(child_, SIGKILL);
-            ::waitpid(child_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            ::close(master_);
-        if (terminal_ >= 0)
-            ::close(terminal_);
-    }
-    TerminalRun(const TerminalRun&) = delete;
-    TerminalRun& operator=(const TerminalRun&) = delete;
-
-    bool Started() const { return child_ > 0; }
-    pid_t Pid() const { return child_; }
-
-    // What the program wrote until `text` appeared (or 30 s passed).
-    QByteArray WaitFor(const QByteArray& text)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!screen_.contains(text) && timer.elapsed() < 30000) {
-            pollfd readable{master_, POLLIN, 0};
-            if (::poll(&readable, 1, 100) > 0) {
-                char buffer[512];
-                const ssize_t got = ::read(master_, buffer, sizeof buffer);
-                if (got <= 0)
-                    break;
-                screen_.append(buffer, got);
-            }
-        }
-        return screen_;
-    }
-    // Everything the program has written so far.
-    QByteArray Screen()
-    {
-        pollfd readable{master_, POLLIN, 0};
-        char buffer[512];
-        while (::poll(&readable, 1, 200) > 0) {
-            const ssize_t got = ::read(master_, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            screen_.append(buffer, got);
-        }
-        return screen_;
-    }
-    void Type(const QByteArray& keys) { (void)!::write(master_, keys.constData(), static_cast<size_t>(keys.size())); }
-
-    // Waits for the program to end; true when it did within 30 s.
-    bool Ended()
-    {
-        for (int i = 0; i < 300 && !ended_; ++i) {
-            Screen();  // a full terminal would hold the program up
-            ended_ = ::waitpid(child_, nullptr, WNOHANG) == child_;
-            if (!ended_)
-                ::usleep(100000);
-        }
-        return ended_;
-    }
-    // Whether the terminal shows what is typed.
-    bool Echoes() const
-    {
-        termios settings{};
-        return ::tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ECHO);
-    }
-
-private:
-    int master_ = -1;
-    int terminal_ = -1;
-    pid_t child_ = -1;
-    bool ended_ = false;
-    QByteArray screen_;
-};
-
-TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
-{
-    const struct {
-        const char* name;
-        std::function<void(TerminalRun&)> end;
-    } cases[] = {
-        {"Ctrl-C", [](TerminalRun& run) { run.Type("\x03"); }},
-        {"SIGTERM", [](TerminalRun& run) { ::kill(run.Pid(), SIGTERM); }},
-        {"SIGHUP", [](TerminalRun& run) { ::kill(run.Pid(), SIGHUP); }},
-        {"end of input", [](TerminalRun& run) { run.Type("\x04"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TerminalRun run(Connection(target_));
-        ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
-        // The prompt is out before the echo goes off: wait for that too.
-        for (int i = 0; i < 100 && run.Echoes(); ++i)
-            ::usleep(20000);
-        ASSERT_FALSE(run.Echoes());
-        c.end(run);
-        ASSERT_TRUE(run.Ended());
-        EXPECT_TRUE(run.Echoes());
-    }
-}
-
-// On a terminal the stage line shows when the stage starts and the bar
-// shows the progress: no marks pile up under the log.
-TEST_F(MergeToolTest, TerminalShowsTheStageAtItsStartAndABarWithoutMarks)
-{
-    TerminalRun run(Connection(target_));
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
-    for (int i = 0; i < 100 && run.Echoes(); ++i)
-        ::usleep(20000);
-    run.Type(QByteArray::fromStdString(options().password) + "\n");
-    ASSERT_TRUE(run.Ended());
-    const QByteArray screen = run.Screen();
-
-    const QByteArray stage = QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów\r\n").toUtf8();
-    ASSERT_TRUE(screen.contains(stage)) << screen.toStdString();
-    const QByteArray bar = QStringLiteral("40 z 40 klientów").toUtf8();
-    ASSERT_TRUE(screen.contains(bar)) << screen.toStdString();
-    EXPECT_LT(screen.indexOf(stage), screen.indexOf(bar)) << screen.toStdString();
-    EXPECT_TRUE(screen.contains("] 100% 40 z 40")) << screen.toStdString();
-    EXPECT_FALSE(screen.contains(" .")) << screen.toStdString();
-    EXPECT_TRUE(screen.contains(QStringLiteral("Dane zapisane.").toUtf8())) << screen.toStdString();
-}
-
-// A statement that takes long (here: one that waits for another session's
-// lock, as a bulk copy takes minutes) shows on a terminal that the run is
-// working: the time its stage has taken, below the stage's line.
-TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
-{
-    db().Exec("lock tables " + Name(target_) + ".Mac read");
-    TerminalRun run(Connection(target_));
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
-    for (int i = 0; i < 100 && run.Echoes(); ++i)
-        ::usleep(20000);
-    run.Type(QByteArray::fromStdString(options().password) + "\n");
-    const QByteArray ticking = QStringLiteral("Przepisywanie urządzeń\r\n\r  trwa… 0:0").toUtf8();
-    const QByteArray screen = run.WaitFor(ticking);
-    db().Exec("unlock tables");
-
-    EXPECT_TRUE(screen.contains(ticking)) << screen.toStdString();
-    ASSERT_TRUE(run.Ended());
-    EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
 }
 
 TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
