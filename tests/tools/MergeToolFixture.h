@@ -4,6 +4,7 @@
 // systems have (terminals, signals, file modes), MergeToolTestPosix.cpp.
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+#include "support/ProgramOutput.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -86,8 +87,8 @@ protected:
             return run;
         }
         run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-        run.out = QString::fromUtf8(tool.readAllStandardOutput());
-        run.err = QString::fromUtf8(tool.readAllStandardError());
+        run.out = test::ProgramText(tool.readAllStandardOutput());
+        run.err = test::ProgramText(tool.readAllStandardError());
         return run;
     }
 

@@ -470,7 +470,7 @@ TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
         tool.setStandardInputFile(QProcess::nullDevice());
         tool.start(QStringLiteral(HARVOLN_MERGE_TOOL), c.arguments);
         ASSERT_TRUE(tool.waitForFinished(60000));
-        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString out = test::ProgramText(tool.readAllStandardOutput());
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         if (c.whole)
