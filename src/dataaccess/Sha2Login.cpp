@@ -6,6 +6,13 @@
 #include <QCryptographicHash>
 #include <errmsg.h>
 #include <mysql.h>
+// On Windows the client library's plugin header names HANDLE without
+// including the header that declares it.
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 #include <mysql/plugin_auth.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
