@@ -7,7 +7,6 @@
 #include "dataaccess/Exceptions.h"
 
 #include <QCryptographicHash>
-#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 namespace harvoln {
@@ -114,25 +113,22 @@ TEST(AuthenticationTest, PasswordGoesOnlyInsideTlsOrUnderTheServersKey)
 
 TEST(AuthenticationTest, CertificateCheckLeavesAnotherServerBeforeTheLogin)
 {
-    QTemporaryFile serverCa, otherCa;
-    ASSERT_TRUE(serverCa.open() && otherCa.open());
-    serverCa.write(test::ServerCertificate().CertificatePem());
-    otherCa.write(test::OtherCertificate().CertificatePem());
-    serverCa.close();
-    otherCa.close();
+    const test::CertificateFile serverCa(test::ServerCertificate());
+    const test::CertificateFile otherCa(test::OtherCertificate());
+    ASSERT_FALSE(serverCa.Path().isEmpty() || otherCa.Path().isEmpty());
     const struct {
         const char* name;
         bool offerTls;
         QString check;
         bool loginSent;
     } cases[] = {
-        {"CA file of another certificate", true, "SslCa=" + otherCa.fileName(), false},
+        {"CA file of another certificate", true, "SslCa=" + otherCa.Path(), false},
         {"fingerprint of another certificate", true,
          "SslFingerprint=" + QString::fromLatin1(test::OtherCertificate().Sha1Hex()), false},
-        {"CA file, server without TLS", false, "SslCa=" + serverCa.fileName(), false},
+        {"CA file, server without TLS", false, "SslCa=" + serverCa.Path(), false},
         {"fingerprint, server without TLS", false,
          "SslFingerprint=" + QString::fromLatin1(test::ServerCertificate().Sha1Hex()), false},
-        {"CA file of the server's certificate", true, "SslCa=" + serverCa.fileName(), true},
+        {"CA file of the server's certificate", true, "SslCa=" + serverCa.Path(), true},
         {"fingerprint of the server's certificate, with colons", true,
          "SslFingerprint=" + QString::fromLatin1(QByteArray::fromHex(test::ServerCertificate().Sha1Hex()).toHex(':')),
          true},

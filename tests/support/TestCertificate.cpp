@@ -1,5 +1,7 @@
 #include "support/TestCertificate.h"
 
+#include <QFile>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -92,6 +94,15 @@ const TestCertificate& OtherCertificate()
 {
     static const TestCertificate certificate;
     return certificate;
+}
+
+CertificateFile::CertificateFile(const TestCertificate& certificate)
+{
+    const QString path = folder_.filePath(QStringLiteral("ca.pem"));
+    QFile file(path);
+    const QByteArray pem = certificate.CertificatePem();
+    if (folder_.isValid() && file.open(QIODevice::WriteOnly) && file.write(pem) == pem.size() && file.flush())
+        path_ = path;
 }
 
 }  // namespace harvoln::test

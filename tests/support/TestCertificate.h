@@ -3,6 +3,8 @@
 // that speaks TLS: one the server shows, and another one that a client set
 // to check certificates expects instead. Both name 127.0.0.1.
 #include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
@@ -31,5 +33,23 @@ private:
 
 const TestCertificate& ServerCertificate();
 const TestCertificate& OtherCertificate();
+
+// A certificate's PEM in a closed file of its own, for a client's CA file
+// option; gone with the object. Not a QTemporaryFile: on Windows that one
+// keeps its file open, and the client library, which shares the file for
+// reading only, is refused it.
+class CertificateFile {
+public:
+    explicit CertificateFile(const TestCertificate& certificate);
+    CertificateFile(const CertificateFile&) = delete;
+    CertificateFile& operator=(const CertificateFile&) = delete;
+
+    // Empty when the file could not be written.
+    QString Path() const { return path_; }
+
+private:
+    QTemporaryDir folder_;
+    QString path_;
+};
 
 }  // namespace harvoln::test

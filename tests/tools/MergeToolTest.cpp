@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
 
 #include <map>
 #include <utility>
@@ -381,10 +380,8 @@ TEST_F(MergeToolTest, LostCommitAnswerExitsByWhatTheCheckFound)
 
 TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
 {
-    QTemporaryFile serverCa;
-    ASSERT_TRUE(serverCa.open());
-    serverCa.write(test::ServerCertificate().CertificatePem());
-    serverCa.close();
+    const test::CertificateFile serverCa(test::ServerCertificate());
+    ASSERT_FALSE(serverCa.Path().isEmpty());
     const struct {
         const char* name;
         QStringList options;
@@ -395,10 +392,7 @@ TEST_F(MergeToolTest, CertificateOptionsLeaveAnotherServerBeforeTheLogin)
          {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::OtherCertificate().Sha1Hex())},
          false,
          "Fingerprint verification"},
-        {"CA file of the server's certificate",
-         {QStringLiteral("--ssl-ca"), serverCa.fileName()},
-         true,
-         "Access denied"},
+        {"CA file of the server's certificate", {QStringLiteral("--ssl-ca"), serverCa.Path()}, true, "Access denied"},
         {"fingerprint of the server's certificate",
          {QStringLiteral("--ssl-fingerprint"), QString::fromLatin1(test::ServerCertificate().Sha1Hex())},
          true,
