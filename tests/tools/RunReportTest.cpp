@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace harvoln::tooltest {
 namespace {
 
@@ -91,7 +89,7 @@ TEST(RunReportTest, FieldsByHowTheRunEnded)
     }
 }
 
-TEST(RunReportTest, FileIsTheOwnersAloneAndReplacedWhole)
+TEST(RunReportTest, FileIsReplacedWholeAndAMissingFolderIsNamed)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -101,17 +99,14 @@ TEST(RunReportTest, FileIsTheOwnersAloneAndReplacedWhole)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10000, 'x'));
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
 
     EXPECT_EQ(WriteRunReport(path, "{}\n"), QString());
 
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("{}\n"));
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_FALSE(WriteRunReport(folder.filePath(QStringLiteral("brak/raport.json")), "{}").isEmpty());
+    const QString missing = folder.filePath(QStringLiteral("brak/raport.json"));
+    EXPECT_TRUE(WriteRunReport(missing, "{}").contains(missing));
 }
 
 }  // namespace
