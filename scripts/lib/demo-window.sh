@@ -6,6 +6,7 @@
 # When the program ends early, it says so at once, with its exit status.
 #
 # From the environment: DEMO_PROGRAM, DEMO_PRESS (access, merge or none),
+# DEMO_WINDOW_LIMIT_S (how long to wait for the window; default 15),
 # DEMO_SHOT (the PNG), DEMO_DBDIR (the demo server's folder), DEMO_SOURCE,
 # DEMO_TARGET, DEMO_PASSWORD_FILE (the password's private file: the
 # password itself stays out of every environment, the window's included),
@@ -19,6 +20,8 @@ source "$ROOT/scripts/lib/privatedb.sh"
 
 # Longest wait for a merge of the demo databases (it takes about a second).
 MERGE_LIMIT_S=300
+# Longest wait for the window to appear (Wine's first start takes longer).
+WINDOW_LIMIT_S=${DEMO_WINDOW_LIMIT_S:-15}
 
 program=
 xvfb=
@@ -70,7 +73,7 @@ program_ended() {
 }
 
 window=
-for ((i = 0; i < 150; i++)); do
+for ((i = 0; i < WINDOW_LIMIT_S * 10; i++)); do
     if program_ended "before its window appeared"; then
         exit 1
     fi
@@ -79,7 +82,7 @@ for ((i = 0; i < 150; i++)); do
     sleep 0.1
 done
 if [[ -z "$window" ]]; then
-    echo "demo: the window did not appear within 15 s" >&2
+    echo "demo: the window did not appear within $WINDOW_LIMIT_S s" >&2
     exit 1
 fi
 sleep 1
