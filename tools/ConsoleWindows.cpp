@@ -37,7 +37,10 @@ BOOL WINAPI OnConsoleControl(DWORD event)
 
 bool IsTerminal(std::FILE* stream)
 {
-    return _isatty(_fileno(stream)) != 0;
+    // A console answers for its mode; _isatty also says yes for NUL and
+    // other character devices.
+    DWORD mode = 0;
+    return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
 std::vector<std::string> Utf8Arguments(int, char**)
