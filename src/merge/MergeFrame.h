@@ -2,10 +2,10 @@
 // The frame of a merge run, shared by every way of writing the merge: log,
 // merge button, connection set-up, the refusals before the transaction, the
 // transaction and its failure path. The stages run inside it.
-#include "merge/MergeRun.h"
+#include "merge/MergeOptions.h"
 #include "merge/MergeView.h"
 #include "merge/RunValues.h"
-#include "merge/TableChecks.h"
+#include "merge/checks/TableChecks.h"
 #include "merge/Transaction.h"
 
 #include <functional>

@@ -5,10 +5,10 @@
 #include "MergeFixture.h"
 
 #include "dataaccess/Exceptions.h"
-#include "merge/ColumnTypes.h"
+#include "merge/checks/ColumnTypes.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
-#include "merge/TableChecks.h"
+#include "merge/checks/TableChecks.h"
 #include "sqlhelpers/SqlHelpers.h"
 #include "support/ProgramTexts.h"
 

@@ -1,7 +1,8 @@
+#include "merge/stages/DocumentNumbering.h"
+
 #include "merge/RunSummary.h"
 #include "merge/RunValues.h"
-#include "merge/SetBasedMerge.h"
-#include "merge/ValueRange.h"
+#include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "merge/StatementBuilder.h"
+#include "merge/stages/StatementBuilder.h"
 
 #include "dataaccess/Connection.h"
 #include "dataaccess/Cp1250.h"

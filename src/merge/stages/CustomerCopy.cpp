@@ -1,5 +1,6 @@
-#include "merge/SetBasedMerge.h"
-#include "merge/StatementBuilder.h"
+#include "merge/stages/CustomerCopy.h"
+
+#include "merge/stages/StatementBuilder.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDateTime>

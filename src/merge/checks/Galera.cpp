@@ -1,4 +1,4 @@
-#include "merge/Galera.h"
+#include "merge/checks/Galera.h"
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"

@@ -1,9 +1,9 @@
-#include "merge/TableChecks.h"
+#include "merge/checks/TableChecks.h"
 
 #include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Field.h"
-#include "merge/ColumnTypes.h"
+#include "merge/checks/ColumnTypes.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/SqlHelpers.h"
 

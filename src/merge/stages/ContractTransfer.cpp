@@ -1,8 +1,9 @@
+#include "merge/stages/ContractTransfer.h"
+
 #include "dataaccess/Exceptions.h"
-#include "merge/CustomerBatch.h"
 #include "merge/RunValues.h"
-#include "merge/StatementBuilder.h"
-#include "merge/ValueRange.h"
+#include "merge/stages/StatementBuilder.h"
+#include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <algorithm>

@@ -1,10 +1,11 @@
-#include "merge/BatchInsert.h"
+#include "merge/stages/OpeningBalances.h"
+
 #include "dataaccess/Exceptions.h"
-#include "merge/CustomerBatch.h"
-#include "merge/SetBasedMerge.h"
-#include "merge/StatementBuilder.h"
 #include "merge/RunValues.h"
-#include "merge/ValueRange.h"
+#include "merge/checks/ValueRange.h"
+#include "merge/stages/BatchInsert.h"
+#include "merge/stages/DocumentNumbering.h"
+#include "merge/stages/StatementBuilder.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
