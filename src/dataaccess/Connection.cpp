@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Cp1250.h"
+#include "Literal.h"
 #include "Exceptions.h"
 #include "Query.h"
 #include "Sha2Login.h"
@@ -409,36 +410,9 @@ void Connection::AppendQuoted(QByteArray& out, const QString& text) const
 
 QByteArray Connection::QuoteStringOffline(const QString& text)
 {
-    const QByteArray bytes = ToCp1250(text);
-    QByteArray escaped = "'";
-    for (const char c : bytes) {
-        switch (c) {
-            case '\0':
-                escaped += "\\0";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\'':
-                escaped += "\\'";
-                break;
-            case '"':
-                escaped += "\\\"";
-                break;
-            case '\x1a':
-                escaped += "\\Z";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped + '\'';
+    QByteArray quoted;
+    AppendTextLiteral(quoted, text);
+    return quoted;
 }
 
 void Connection::AddObserver(StatementObserver* observer)

@@ -29,4 +29,20 @@ ContractCandidates PrepareContractTransfer();
 int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
                             const ContractCandidates& candidates, int statementLimit);
 
+// A source contract by its key and owner, and the key it gets in the
+// target. A contract table without a primary key may give one key to
+// several contracts, of one customer or of several: the owner tells them
+// apart.
+struct TransferredContract {
+    int sourceKey;
+    int sourceOwner;
+    int newKey;
+};
+
+// The copy of transfers [begin, end) into the target `T`: whole rows found
+// by key and owner, marked as transferred, the target's keys counting down
+// in owner order.
+QString ContractCopyStatement(const QString& T, const std::vector<TransferredContract>& transfers, std::size_t begin,
+                              std::size_t end, int offsetUser, const QStringList& columns);
+
 }  // namespace harvoln

@@ -1,6 +1,6 @@
 #include "merge/stages/CustomerCopy.h"
 
-#include "merge/stages/StatementBuilder.h"
+#include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDateTime>
@@ -46,24 +46,38 @@ int HighestCustomerReference(const QString& T)
 ColumnReplacement Shifted(const QString& column, int by)
 {
     return {column,
-            [column, by](StatementBuilder& b) { b << QuoteIdentifier(column) + QStringLiteral(" + ") << Value{by}; }};
+            [column, by](StatementWriter& w) { w << QuoteIdentifier(column) + QStringLiteral(" + ") << Literal{by}; }};
 }
 
 // Whole rows of a source table into the same table of the target, in key
 // order, every column by name.
-void CopyTable(const QString& table, const QString& key, const CopiedColumns& columns,
-               const std::vector<ColumnReplacement>& replacements)
+QString CopyStatement(const QString& T, const QString& table, const QString& key, const QStringList& columns,
+                      const std::vector<ColumnReplacement>& replacements)
 {
-    const QStringList list = columns.value(table);
-    StatementBuilder b;
-    b << QStringLiteral("insert into ") + QuotedTarget() + QLatin1Char('.') + table + QLatin1Char(' ')
-             + ColumnList(list) + QStringLiteral(" select ");
-    AppendCopySelectList(b, table, list, QString(), replacements);
-    b << QStringLiteral(" from ") + table + QStringLiteral(" order by ") + key;
-    ExecQuery(b.Sql(), b.Args());
+    StatementWriter w;
+    w << QStringLiteral("insert into ") + T + QLatin1Char('.') + table + QLatin1Char(' ') + ColumnList(columns)
+             + QStringLiteral(" select ");
+    AppendCopySelectList(w, table, columns, QString(), replacements);
+    w << QStringLiteral(" from ") + table + QStringLiteral(" order by ") + key;
+    return w.TakeSql();
 }
 
 }  // namespace
+
+QString CustomerCopyStatement(const QString& T, const QStringList& columns, int customerNumbers, int offsetUser,
+                              int group)
+{
+    return CopyStatement(T, QStringLiteral("Userdb"), QStringLiteral("U_INDEX"), columns,
+                         {Shifted(QStringLiteral("U_NRKLIENTA"), customerNumbers),
+                          Shifted(QStringLiteral("U_INDEX"), offsetUser),
+                          {QStringLiteral("U_GRUPA10"), [group](StatementWriter& w) { w << Literal{group}; }}});
+}
+
+QString OwnedCopyStatement(const QString& T, const QString& table, const QString& key, const QString& owner,
+                           const QStringList& columns, int keyOffset, int offsetUser)
+{
+    return CopyStatement(T, table, key, columns, {Shifted(key, keyOffset), Shifted(owner, offsetUser)});
+}
 
 ContractCandidates CopyCustomers(RunContext& run)
 {
@@ -85,11 +99,8 @@ ContractCandidates CopyCustomers(RunContext& run)
 
     run.view.LogAddLine(QStringLiteral("Przepisywanie użytkowników  (OffsetUser = ") + QString::number(state.OffsetUser)
                         + QStringLiteral(")"));
-    const int group = state.OffsetGrupy;
-    CopyTable(QStringLiteral("Userdb"), QStringLiteral("U_INDEX"), run.columns,
-              {Shifted(QStringLiteral("U_NRKLIENTA"), customerNumbers),
-               Shifted(QStringLiteral("U_INDEX"), state.OffsetUser),
-               {QStringLiteral("U_GRUPA10"), [group](StatementBuilder& b) { b << Value{group}; }}});
+    ExecQuery(CustomerCopyStatement(T, run.columns.value(QStringLiteral("Userdb")), customerNumbers, state.OffsetUser,
+                                    state.OffsetGrupy));
 
     for (const OwnedTable& owned : kOwnedTables) {
         const QString table = QString::fromUtf8(owned.table);
@@ -97,8 +108,8 @@ ContractCandidates CopyCustomers(RunContext& run)
         const int Offset = GetAsInteger(QStringLiteral("select max(") + key + QStringLiteral(") from ") + T
                                         + QLatin1Char('.') + table);
         run.view.LogAddLine(QString::fromUtf8(owned.logLine));
-        CopyTable(table, key, run.columns,
-                  {Shifted(key, Offset), Shifted(QString::fromUtf8(owned.owner), state.OffsetUser)});
+        ExecQuery(OwnedCopyStatement(T, table, key, QString::fromUtf8(owned.owner), run.columns.value(table), Offset,
+                                     state.OffsetUser));
     }
     // The last whole-table read: the source's contracts by owner, for the
     // transfer of the latest ones batch by batch.
