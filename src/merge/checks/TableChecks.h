@@ -7,9 +7,9 @@
 
 namespace harvoln {
 
-// Column names of the tables copied whole (Userdb, Mac, UserFvPozycje,
-// UserUwagi, Umowy), as the source names them, in order; keyed by those
-// table names.
+// Column names of the tables copied by position (Userdb, Mac,
+// UserFvPozycje, UserUwagi, Umowy; see WrittenTables.h), as the source names
+// them, in order; keyed by those table names.
 using CopiedColumns = QMap<QString, QStringList>;
 
 // The target tables the run writes whose engine keeps no transactions, in

@@ -1,5 +1,6 @@
 #include "merge/stages/CustomerCopy.h"
 
+#include "merge/WrittenTables.h"
 #include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
 
@@ -9,26 +10,6 @@ namespace harvoln {
 
 namespace {
 
-// Devices, subscription positions and notes: each keeps its customer through
-// the same shift of its owner column.
-struct OwnedTable {
-    const char* table;
-    const char* key;
-    const char* owner;
-    const char* logLine;
-};
-
-const OwnedTable kOwnedTables[] = {
-    {"Mac", "M_INDEX", "M_INDEXUSER", "Przepisywanie urządzeń"},
-    {"UserFvPozycje", "UFV_INDEX", "UFV_INDEXUSER", "Przepisywanie abonamentów"},
-    {"UserUwagi", "UU_INDEX", "UU_INDEXUSER", "Przepisywanie dodatkowych informacji o użytkownikach"},
-};
-
-// Owner columns of the target's tables the run writes to, besides U_INDEX.
-const char* const kTargetOwnerColumns[][2] = {{"Mac", "M_INDEXUSER"},        {"UserFvPozycje", "UFV_INDEXUSER"},
-                                              {"UserUwagi", "UU_INDEXUSER"}, {"Umowy", "UM_INDEXUSER"},
-                                              {"Pz", "PZ_INDEXUSER"},        {"Oplaty", "O_INDEXUSER"}};
-
 // The highest customer key the target knows of: among its customers and
 // every owner column of the tables the run writes to. Rows of a deleted
 // customer keep its key; a copied customer given that key would inherit
@@ -36,9 +17,10 @@ const char* const kTargetOwnerColumns[][2] = {{"Mac", "M_INDEXUSER"},        {"U
 int HighestCustomerReference(const QString& T)
 {
     QString sql = QStringLiteral("select max(k) from (select max(U_INDEX) k from ") + T + QStringLiteral(".Userdb");
-    for (const auto& [table, owner] : kTargetOwnerColumns)
-        sql += QStringLiteral(" union all select max(") + QString::fromLatin1(owner) + QStringLiteral(") from ") + T
-               + QLatin1Char('.') + QString::fromLatin1(table);
+    for (const WrittenTable& table : kWrittenTables)
+        if (OwnedByCustomer(table))
+            sql += QStringLiteral(" union all select max(") + QLatin1String(table.owner) + QStringLiteral(") from ") + T
+                   + QLatin1Char('.') + QLatin1String(table.name);
     return GetAsInteger(sql + QStringLiteral(") m"));
 }
 
@@ -102,13 +84,17 @@ ContractCandidates CopyCustomers(RunContext& run)
     ExecQuery(CustomerCopyStatement(T, run.columns.value(QStringLiteral("Userdb")), customerNumbers, state.OffsetUser,
                                     state.OffsetGrupy));
 
-    for (const OwnedTable& owned : kOwnedTables) {
-        const QString table = QString::fromUtf8(owned.table);
-        const QString key = QString::fromUtf8(owned.key);
+    // Devices, subscription positions and notes: each keeps its customer
+    // through the same shift of its owner column.
+    for (const WrittenTable& owned : kWrittenTables) {
+        if (owned.written != Written::CopiedWhole || !OwnedByCustomer(owned))
+            continue;
+        const QString table = QLatin1String(owned.name);
+        const QString key = QLatin1String(owned.key);
         const int Offset = GetAsInteger(QStringLiteral("select max(") + key + QStringLiteral(") from ") + T
                                         + QLatin1Char('.') + table);
-        run.view.LogAddLine(QString::fromUtf8(owned.logLine));
-        ExecQuery(OwnedCopyStatement(T, table, key, QString::fromUtf8(owned.owner), run.columns.value(table), Offset,
+        run.view.LogAddLine(QString::fromUtf8(owned.copyLine));
+        ExecQuery(OwnedCopyStatement(T, table, key, QLatin1String(owned.owner), run.columns.value(table), Offset,
                                      state.OffsetUser));
     }
     // The last whole-table read: the source's contracts by owner, for the
