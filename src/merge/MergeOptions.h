@@ -3,6 +3,8 @@
 // apart from MergeRun.h so that the frame and its stages can see it.
 #include "merge/RunSummary.h"
 
+#include <QDate>
+
 namespace harvoln {
 
 // How a run ended, for a caller that acts on it (the command line's exit
@@ -25,6 +27,9 @@ struct MergeOptions {
     int maxStatementBytes = 0;
     // Set however the run ends, also when it throws (NotSaved).
     RunOutcome* outcome = nullptr;
+    // The day the run writes its documents on; null: the system's date when
+    // the run begins (tests fix it).
+    QDate today;
 };
 
 }  // namespace harvoln

@@ -187,7 +187,9 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             view.LogAddLine(QStringLiteral("Start transakcji"));
             const CopiedColumns columns = CheckCopiedColumns();
             CheckSourceCustomerKeys();
-            RunContext run{view, state, columns, transaction, options, {}};
+            // Read once: every document the run writes has this date.
+            const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+            RunContext run{view, state, columns, transaction, options, {}, 0, today, {}};
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);

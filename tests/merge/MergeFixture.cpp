@@ -130,7 +130,7 @@ void MergeTest::SetTargetName(const std::string& name)
 std::exception_ptr MergeTest::Run()
 {
     try {
-        RunMerge(*view_);
+        RunMerge(*view_, options_);
     } catch (...) {
         return std::current_exception();
     }

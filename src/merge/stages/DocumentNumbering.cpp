@@ -95,6 +95,20 @@ QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, boo
     return sql;
 }
 
+void ReadNumberingSetting(RunContext& run)
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select I_VALUE from ") + QuotedTarget()
+                               + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+                           {QStringLiteral("NumeracjaMiesieczna")});
+    try {
+        run.state.NumeracjaMiesieczna = !q->IsEmpty() && q->Fields(0).AsInteger() == 1;
+    } catch (...) {
+        // Named as the reading helper names its failures.
+        UpgradeException(QStringLiteral("GetAsInteger"), q.get());
+        run.numberingUnreadable = std::current_exception();
+    }
+}
+
 QString NumberSuffix(bool monthly, const QDate& today)
 {
     return monthly ? QStringLiteral("/") + QString::number(today.month()) + QStringLiteral("/")
@@ -108,14 +122,9 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     RunState& state = run.state;
 
     run.view.LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
-    const QDate today = QDate::currentDate();
-
-    // A missing row reads as 0: yearly numbering.
-    const int v = GetAsInteger(
-        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-        {QStringLiteral("NumeracjaMiesieczna")});
-    state.NumeracjaMiesieczna = (v == 1);
-    const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, today);
+    if (run.numberingUnreadable)
+        std::rethrow_exception(run.numberingUnreadable);
+    const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, run.today);
 
     // The requests were written with the numbers they were expected to
     // get: where that came true, the update finds nothing to change.

@@ -32,6 +32,13 @@ inline constexpr NumberedDocuments kNumberedRequests{
 // every key between is one of them.
 QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, bool everyKey);
 
+// Reads the target's numbering setting (INI NumeracjaMiesieczna of operator
+// 0) once into run.state.NumeracjaMiesieczna; a missing row reads as 0,
+// yearly numbering. A value that is no whole number lets the opening
+// balances go on expecting yearly numbers and is kept for the numbering to
+// fail with (run.numberingUnreadable).
+void ReadNumberingSetting(RunContext& run);
+
 // "/month/year" for monthly numbering, else "/year".
 QString NumberSuffix(bool monthly, const QDate& today);
 

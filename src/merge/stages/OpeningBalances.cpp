@@ -357,15 +357,11 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
 
     run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
 
-    const QDate today = QDate::currentDate();
-    const BalanceDates dates(today);
+    ReadNumberingSetting(run);
+    const BalanceDates dates(run.today);
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
-    // Read as text, which never fails: the numbering reads it for real.
-    const QString numbering = GetAsString(
-        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-        {QStringLiteral("NumeracjaMiesieczna")});
     ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
-                             NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today), before.request};
+                             NumberSuffix(state.NumeracjaMiesieczna, run.today), before.request};
     const NameIntroducers introducers = ReadNameIntroducers();
     int after = state.OffsetUser;
     const long long total = GetAsInteger(
