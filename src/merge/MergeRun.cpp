@@ -177,8 +177,10 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
 
     RunState state;
     KeepRunState keep(state);
-    bool rolledBack = false;
-    bool commitUnknown = false;
+    // How the transaction ended, for the failure path once its scope has
+    // let go of it; Active: no transaction to speak of (BEGIN failed, or
+    // the connection was gone by the time of the failure).
+    TransactionStatus ended = TransactionStatus::Active;
     try {
         // A failing BEGIN leaves no transaction: no error line, nothing to
         // roll back, the button stays disabled.
@@ -193,7 +195,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);
-            if (transaction.Committed())
+            if (transaction.Status() == TransactionStatus::Committed)
                 outcome = RunOutcome::Saved;
             else if (options.dryRun)
                 outcome = RunOutcome::DryRun;
@@ -201,34 +203,37 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             ExplainFailure(galera);
             // The connection broke on COMMIT: settled below, once the scope
             // has let go of the dead connection.
-            if (transaction.CommitOutcomeUnknown()) {
-                commitUnknown = true;
-                throw;
-            }
-            // Logged while the transaction is still open (a failing commit
-            // included); leaving its scope rolls it back.
-            if (InTransaction()) {
-                rolledBack = true;
+            if (transaction.Status() == TransactionStatus::InDoubt) {
+                ended = TransactionStatus::InDoubt;
+            } else if (InTransaction()) {
+                // Logged while the transaction is still open (a failing
+                // commit included); leaving its scope rolls it back.
+                ended = TransactionStatus::Aborted;
                 view.LogAddLine(kErrorLine);
             }
             throw;
         }
     } catch (...) {
-        if (commitUnknown) {
-            switch (ReportUnknownCommit(view, state, kErrorLine)) {
-                case CommitOutcome::Saved:
-                    outcome = RunOutcome::Saved;
-                    return;
-                case CommitOutcome::Unknown:
-                    outcome = RunOutcome::Unknown;
-                    return;
-                case CommitOutcome::NotSaved:
-                    break;
-            }
-            throw;
+        switch (ended) {
+            case TransactionStatus::InDoubt:
+                switch (ReportUnknownCommit(view, state, kErrorLine)) {
+                    case CommitOutcome::Saved:
+                        outcome = RunOutcome::Saved;
+                        return;
+                    case CommitOutcome::Unknown:
+                        outcome = RunOutcome::Unknown;
+                        return;
+                    case CommitOutcome::NotSaved:
+                        break;
+                }
+                break;
+            case TransactionStatus::Aborted:
+                view.SetMergeButtonEnabled(true);
+                break;
+            case TransactionStatus::Active:
+            case TransactionStatus::Committed:
+                break;
         }
-        if (rolledBack)
-            view.SetMergeButtonEnabled(true);
         throw;
     }
     // A dry run leaves its stages without a commit: the scope rolled back.
