@@ -4,6 +4,7 @@
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Field.h"
 #include "merge/checks/ColumnTypes.h"
+#include "merge/checks/TriggerBody.h"
 #include "merge/RunValues.h"
 #include "merge/WrittenTables.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -104,83 +105,6 @@ QStringList WrittenTablesThatAreNotBaseTables()
 {
     return WrittenTablesListed(
         QStringLiteral("t.TABLE_TYPE from information_schema.TABLES t where t.TABLE_TYPE <> 'BASE TABLE'"));
-}
-
-QList<NamedIdentifier> IdentifiersInBody(const QString& body)
-{
-    QList<NamedIdentifier> found;
-    const qsizetype n = body.size();
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; };
-    // The identifier starting at i (backquoted or bare); i moves past it.
-    auto readIdentifier = [&](qsizetype& i, QString& name) {
-        if (body.at(i) == u'`') {
-            name.clear();
-            for (++i; i < n; ++i) {
-                if (body.at(i) == u'`') {
-                    if (i + 1 < n && body.at(i + 1) == u'`') {
-                        name += u'`';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    return true;
-                }
-                name += body.at(i);
-            }
-            return true;
-        }
-        if (!isWordChar(body.at(i)))
-            return false;
-        const qsizetype start = i;
-        while (i < n && isWordChar(body.at(i)))
-            ++i;
-        name = body.mid(start, i - start);
-        return true;
-    };
-    auto skipBlanks = [&](qsizetype i) {
-        while (i < n && body.at(i).isSpace())
-            ++i;
-        return i;
-    };
-
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = body.at(i);
-        if (c == u'\'' || c == u'"') {  // a string literal
-            for (++i; i < n && body.at(i) != c; ++i)
-                if (body.at(i) == u'\\')
-                    ++i;
-            ++i;
-            continue;
-        }
-        if (c == u'#' || (c == u'-' && body.mid(i, 3).startsWith(QStringLiteral("--")))) {
-            while (i < n && body.at(i) != u'\n')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && body.at(i + 1) == u'*') {
-            const qsizetype end = body.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            continue;
-        }
-        QString first;
-        if (!readIdentifier(i, first)) {
-            ++i;
-            continue;
-        }
-        // "database.table": a point right after the name, then a name.
-        qsizetype j = skipBlanks(i);
-        QString second;
-        if (j < n && body.at(j) == u'.') {
-            qsizetype k = skipBlanks(j + 1);
-            if (k < n && readIdentifier(k, second)) {
-                found.append({first, second});
-                i = k;
-                continue;
-            }
-        }
-        found.append({QString(), first});
-    }
-    return found;
 }
 
 QStringList TriggersWritingWithoutTransactions()

@@ -1,6 +1,5 @@
 #pragma once
 // Checks of the tables a merge run writes, made before anything is written.
-#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -27,16 +26,6 @@ QStringList WrittenTablesThatAreNotBaseTables();
 // "Trigger (Table: Written1, Written2)": a rollback would leave their
 // writes behind.
 QStringList TriggersWritingWithoutTransactions();
-
-// The identifiers a trigger body names, each as {database, name}; database
-// is empty when the name is not qualified. String literals and comments are
-// skipped. Exposed for tests.
-struct NamedIdentifier {
-    QString database;
-    QString name;
-    bool operator==(const NamedIdentifier&) const = default;
-};
-QList<NamedIdentifier> IdentifiersInBody(const QString& body);
 
 // The tables copied whole by position must have the same columns in the same
 // order in the source (the connection's default database) and the target.
