@@ -332,7 +332,11 @@ PairData GeneratePairs(RawDb& db, const std::vector<Run>& runs, const SizeCase& 
     PairData data;
     for (const Run& run : runs)
         data = CreatePair(db, run.pair, size.customers, options.seed, size.monthly);
-    std::cout << "   generated " << runs.size() << " pairs in " << SecondsSince(start) << " s (target numbered per "
+    const double seconds = SecondsSince(start);
+    // Each pair is two databases of this many customers.
+    const double perSecond = seconds > 0 ? 2.0 * static_cast<double>(runs.size()) * size.customers / seconds : 0;
+    std::cout << "   generated " << runs.size() << " pairs in " << seconds << " s, "
+              << static_cast<long long>(perSecond) << " customers per second (target numbered per "
               << (size.monthly ? "month" : "year") << ")" << std::endl;
     if (size.bareKeys) {
         start = Clock::now();
