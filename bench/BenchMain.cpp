@@ -150,12 +150,15 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     RunFigures figures;
     ResetPeakMemory();
     figures.rssBeforeKiB = ResidentKiB();
+    RunState state;
+    MergeOptions options;
+    options.state = &state;
     const Clock::time_point start = Clock::now();
     try {
         if (reference)
-            reference::RunReferenceMerge(view);
+            reference::RunReferenceMerge(view, options);
         else
-            RunMerge(view);
+            RunMerge(view, options);
     } catch (const std::exception& failure) {
         std::cerr << "The " << name << " failed: " << failure.what() << "\nIts log:\n"
                   << view.LogText().toStdString() << std::endl;
@@ -183,7 +186,7 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     figures.clientStatements = counter.count;
     figures.waitedSeconds = counter.Waited();
     figures.slowest = counter.Slowest(5);
-    figures.groupKey = std::to_string(LastRunState().OffsetGrupy);
+    figures.groupKey = std::to_string(state.OffsetGrupy);
 
     const auto readStatus = [&] {
         std::vector<std::pair<std::string, std::string>> rows;

@@ -27,6 +27,8 @@ struct MergeOptions {
     int maxStatementBytes = 0;
     // Set however the run ends, also when it throws (NotSaved).
     RunOutcome* outcome = nullptr;
+    // The run's values as far as it got, however it ends.
+    RunState* state = nullptr;
     // The day the run writes its documents on; null: the system's date when
     // the run begins (tests fix it).
     QDate today;

@@ -29,16 +29,22 @@ public:
     InProgressMark& operator=(const InProgressMark&) = delete;
 };
 
-// Keeps the run's values for LastRunState() however the run ends.
+// Hands the run's values to the caller that asked for them, however the run
+// ends.
 class KeepRunState {
 public:
-    explicit KeepRunState(const RunState& state) : state_(state) {}
-    ~KeepRunState() { SetLastRunState(state_); }
+    KeepRunState(const RunState& state, RunState* out) : state_(state), out_(out) {}
+    ~KeepRunState()
+    {
+        if (out_)
+            *out_ = state_;
+    }
     KeepRunState(const KeepRunState&) = delete;
     KeepRunState& operator=(const KeepRunState&) = delete;
 
 private:
     const RunState& state_;
+    RunState* out_;
 };
 
 // A run refused before its transaction: the error line, the dialog, the
@@ -176,7 +182,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
         return;
 
     RunState state;
-    KeepRunState keep(state);
+    KeepRunState keep(state, options.state);
     // How the transaction ended, for the failure path once its scope has
     // let go of it; Active: no transaction to speak of (BEGIN failed, or
     // the connection was gone by the time of the failure).

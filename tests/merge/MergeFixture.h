@@ -102,8 +102,9 @@ protected:
     std::vector<std::string> extraDatabases_;  // also dropped at the end
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<TextLogView> view_;
-    // What Run() asks of the merge.
+    // What Run() asks of the merge, and the values of its latest run.
     MergeOptions options_;
+    RunState runState_;
 };
 
 }  // namespace harvoln::mergetest

@@ -53,7 +53,7 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(LastRunState().NumeracjaMiesieczna, ini.monthly);
+    EXPECT_EQ(runState_.NumeracjaMiesieczna, ini.monthly);
     const std::string suffix = ini.suffix;
     EXPECT_EQ(
         Query("select O_INDEX, O_INDEXUSER, O_NUMER, O_NUMERTXT, O_KWOTA, O_KWOTADOROZLICZENIA from " + Tgt("Oplaty")
