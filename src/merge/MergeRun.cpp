@@ -147,6 +147,44 @@ void ExplainFailure(bool galera)
     }
 }
 
+// The connection set-up and the refusals before the transaction. `galera`
+// tells the run's failures whether the server is a cluster node. True when
+// the run may go on.
+bool SetUpAndCheck(MergeView& view, bool& galera)
+{
+    return RefuseSourceAsTarget(view) && NawiazPolaczenie(view) && RefuseWritesWithoutTransactions(view)
+           && RefuseWriteSetOverClusterLimits(view, galera);
+}
+
+// The failure path after the transaction's scope, by how the transaction
+// ended: a rolled-back run gets its button back; a commit in doubt is looked
+// into. True when that found the run saved or could not tell: the operator
+// has been told, and the failure goes no further.
+bool FailureSettled(MergeView& view, const RunState& state, TransactionStatus ended, RunOutcome& outcome)
+{
+    switch (ended) {
+        case TransactionStatus::InDoubt:
+            switch (ReportUnknownCommit(view, state, kErrorLine)) {
+                case CommitOutcome::Saved:
+                    outcome = RunOutcome::Saved;
+                    return true;
+                case CommitOutcome::Unknown:
+                    outcome = RunOutcome::Unknown;
+                    return true;
+                case CommitOutcome::NotSaved:
+                    break;
+            }
+            break;
+        case TransactionStatus::Aborted:
+            view.SetMergeButtonEnabled(true);
+            break;
+        case TransactionStatus::Active:
+        case TransactionStatus::Committed:
+            break;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool MergeInProgress()
@@ -171,14 +209,8 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
 
     view.LogClear();
     view.SetMergeButtonEnabled(false);
-    if (!RefuseSourceAsTarget(view))
-        return;
-    if (!NawiazPolaczenie(view))
-        return;
-    if (!RefuseWritesWithoutTransactions(view))
-        return;
     bool galera = false;
-    if (!RefuseWriteSetOverClusterLimits(view, galera))
+    if (!SetUpAndCheck(view, galera))
         return;
 
     RunState state;
@@ -220,27 +252,9 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             throw;
         }
     } catch (...) {
-        switch (ended) {
-            case TransactionStatus::InDoubt:
-                switch (ReportUnknownCommit(view, state, kErrorLine)) {
-                    case CommitOutcome::Saved:
-                        outcome = RunOutcome::Saved;
-                        return;
-                    case CommitOutcome::Unknown:
-                        outcome = RunOutcome::Unknown;
-                        return;
-                    case CommitOutcome::NotSaved:
-                        break;
-                }
-                break;
-            case TransactionStatus::Aborted:
-                view.SetMergeButtonEnabled(true);
-                break;
-            case TransactionStatus::Active:
-            case TransactionStatus::Committed:
-                break;
-        }
-        throw;
+        if (!FailureSettled(view, state, ended, outcome))
+            throw;
+        return;
     }
     // A dry run leaves its stages without a commit: the scope rolled back.
     if (options.dryRun)
