@@ -219,9 +219,7 @@ struct ExpectedNumbers {
     int highestKey = 0;  // of the requests known so far
 };
 
-// Inserts the requests; an amount goes as the text the server gave, which
-// it reads back exactly into a DECIMAL column and to the nearest value into
-// a floating one.
+// Inserts the requests, each with the number it is expected to get.
 void InsertRequests(const QString& T, const std::vector<Request>& requests, const BalanceDates& dates,
                     ExpectedNumbers& expected, int statementLimit)
 {

@@ -49,7 +49,9 @@ StatementWriter& StatementWriter::operator<<(const Shared& value)
 QString StatementWriter::TakeSql()
 {
     QString sql = std::move(sql_);
-    sql_.clear();
+    // The next row is about as long: its text gets the room at once.
+    sql_ = QString();
+    sql_.reserve(sql.size());
     return sql;
 }
 

@@ -38,8 +38,6 @@ public:
     StatementWriter& operator<<(const QString& text);
     StatementWriter& operator<<(const Literal& value);
     StatementWriter& operator<<(const Shared& value);
-    // Room for this many characters of text, known ahead for a long statement.
-    void Reserve(qsizetype characters) { sql_.reserve(characters); }
 
     const QString& Sql() const { return sql_; }
     // The text so far, handed over and cleared, the shared values still
