@@ -150,12 +150,15 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     RunFigures figures;
     ResetPeakMemory();
     figures.rssBeforeKiB = ResidentKiB();
+    RunState state;
+    MergeOptions options;
+    options.state = &state;
     const Clock::time_point start = Clock::now();
     try {
         if (reference)
-            reference::RunReferenceMerge(view);
+            reference::RunReferenceMerge(view, options);
         else
-            RunMerge(view);
+            RunMerge(view, options);
     } catch (const std::exception& failure) {
         std::cerr << "The " << name << " failed: " << failure.what() << "\nIts log:\n"
                   << view.LogText().toStdString() << std::endl;
@@ -183,7 +186,7 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     figures.clientStatements = counter.count;
     figures.waitedSeconds = counter.Waited();
     figures.slowest = counter.Slowest(5);
-    figures.groupKey = std::to_string(LastRunState().OffsetGrupy);
+    figures.groupKey = std::to_string(state.OffsetGrupy);
 
     const auto readStatus = [&] {
         std::vector<std::pair<std::string, std::string>> rows;
@@ -324,6 +327,110 @@ struct Run {
     std::map<std::string, long long> rowsBefore;
 };
 
+// Fills every pair with the same generated data; with bare keys, drops the
+// secondary indexes of all of them.
+PairData GeneratePairs(RawDb& db, const std::vector<Run>& runs, const SizeCase& size, const Options& options)
+{
+    Clock::time_point start = Clock::now();
+    PairData data;
+    for (const Run& run : runs)
+        data = CreatePair(db, run.pair, size.customers, options.seed, size.monthly);
+    const double seconds = SecondsSince(start);
+    // Each pair is two databases of this many customers.
+    const double perSecond = seconds > 0 ? 2.0 * static_cast<double>(runs.size()) * size.customers / seconds : 0;
+    std::cout << "   generated " << runs.size() << " pairs in " << seconds << " s, "
+              << static_cast<long long>(perSecond) << " customers per second (target numbered per "
+              << (size.monthly ? "month" : "year") << ")" << std::endl;
+    if (size.bareKeys) {
+        start = Clock::now();
+        int dropped = 0;
+        for (const Run& run : runs) {
+            for (const std::string& database : {run.pair.source, run.pair.target})
+                dropped += DropSecondaryIndexes(db, database);
+        }
+        std::cout << "   dropped " << dropped << " secondary indexes in " << 2 * runs.size() << " databases in "
+                  << SecondsSince(start) << " s" << std::endl;
+    }
+    return data;
+}
+
+// Every pair holds what the merge's pair holds before any run.
+bool PairsAlike(RawDb& db, const std::vector<Run>& runs)
+{
+    const BenchPair& mergePair = runs.front().pair;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        for (const auto& [left, right, what] : {std::tuple{mergePair.source, runs[i].pair.source, "sources"},
+                                                std::tuple{mergePair.target, runs[i].pair.target, "targets"}}) {
+            const CompareOutcome same = CompareDatabases(db, left, right, "merge's", std::string(runs[i].name) + "'s");
+            if (!same.identical) {
+                PrintDifferences(std::string("GENERATED ") + what + " OF THE PAIRS DIFFER", same);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// After the runs: every target gained the expected rows, and every other
+// run left the merge's target and source. `rowsCompared` counts the target
+// rows compared.
+bool RunsAgree(RawDb& db, const std::vector<Run>& runs, const ExpectedRows& expected, const SizeResult& result,
+               long long& rowsCompared)
+{
+    bool ok = true;
+    for (const Run& run : runs) {
+        const std::vector<std::string> wrong = CheckNewRows(db, run.pair.target, run.rowsBefore, expected);
+        if (!wrong.empty()) {
+            ok = false;
+            std::cerr << "\n******** THE " << run.name << " WROTE UNEXPECTED ROW COUNTS ********\n";
+            for (const std::string& line : wrong)
+                std::cerr << line << "\n";
+        }
+    }
+    const BenchPair& mergePair = runs.front().pair;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const Run& other = runs[i];
+        if (other.figures->groupKey != result.merge.groupKey) {
+            ok = false;
+            std::cerr << "\n******** MERGE GROUP KEYS DIFFER: merge " << result.merge.groupKey << ", " << other.name
+                      << " " << other.figures->groupKey << " ********\n";
+        }
+        const CompareOutcome targets =
+            CompareDatabases(db, mergePair.target, other.pair.target, "merge", other.name,
+                             {MaskedValue{"Grupy", "GR_NAZWA", "GR_INDEX", result.merge.groupKey, "#FUZJA"}});
+        rowsCompared += targets.rows;
+        if (!targets.identical) {
+            ok = false;
+            PrintDifferences(std::string("TARGETS DIFFER BETWEEN THE MERGE AND THE ") + other.name, targets);
+        }
+        const CompareOutcome sources = CompareDatabases(db, mergePair.source, other.pair.source, "merge", other.name);
+        if (!sources.identical) {
+            ok = false;
+            PrintDifferences(std::string("SOURCES DIFFER AFTER THE RUNS OF THE MERGE AND THE ") + other.name, sources);
+        }
+    }
+    return ok;
+}
+
+void PrintSize(const SizeResult& result, std::size_t targets, long long rowsCompared, double compareSeconds,
+               const ExpectedRows& expected)
+{
+    std::cout << "   " << targets << " targets " << (result.identical ? "identical" : "DIFFER") << ": " << rowsCompared
+              << " rows compared in " << compareSeconds << " s\n"
+              << "   new rows: " << expected.Describe() << "\n"
+              << "   merge: " << result.merge.seconds << " s, " << result.merge.statements << " statements (limit "
+              << MergeStatementLimit(result.customers) << "), longest event gap " << result.merge.longestEventGap
+              << " s (" << result.merge.eventPoints << " points after the bulk copy), peak RSS "
+              << result.merge.peakRssKiB / 1024.0 << " MiB\n"
+              << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements\n";
+    if (result.before)
+        std::cout << "   reference: " << result.before->seconds << " s, " << result.before->statements
+                  << " statements\n";
+    for (const StatementTime& time : result.merge.slowest)
+        std::cout << "   merge waited " << time.seconds << " s for " << time.count << " x " << time.shape << "\n";
+    std::cout << std::flush;
+}
+
 // Runs one size. Returns the result; its `identical` is false, after a loud
 // account on stderr, when anything did not hold.
 SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
@@ -347,92 +454,22 @@ SizeResult RunSize(RawDb& db, const SizeCase& size, const Options& options)
                           {"floor", "--run-floor", pairFor("floor"), &result.floor, {}}};
     if (result.before)
         runs.push_back({"reference", "--run-before", pairFor("before"), &*result.before, {}});
-    const BenchPair& mergePair = runs.front().pair;
 
-    Clock::time_point start = Clock::now();
-    PairData data;
-    for (const Run& run : runs)
-        data = CreatePair(db, run.pair, customers, options.seed, size.monthly);
-    std::cout << "   generated " << runs.size() << " pairs in " << SecondsSince(start) << " s (target numbered per "
-              << (size.monthly ? "month" : "year") << ")" << std::endl;
-    if (size.bareKeys) {
-        start = Clock::now();
-        int dropped = 0;
-        for (const Run& run : runs) {
-            for (const std::string& database : {run.pair.source, run.pair.target})
-                dropped += DropSecondaryIndexes(db, database);
-        }
-        std::cout << "   dropped " << dropped << " secondary indexes in " << 2 * runs.size() << " databases in "
-                  << SecondsSince(start) << " s" << std::endl;
-    }
+    const PairData data = GeneratePairs(db, runs, size, options);
+    if (!PairsAlike(db, runs))
+        return result;
 
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        for (const auto& [left, right, what] : {std::tuple{mergePair.source, runs[i].pair.source, "sources"},
-                                                std::tuple{mergePair.target, runs[i].pair.target, "targets"}}) {
-            const CompareOutcome same = CompareDatabases(db, left, right, "merge's", std::string(runs[i].name) + "'s");
-            if (!same.identical) {
-                PrintDifferences(std::string("GENERATED ") + what + " OF THE PAIRS DIFFER", same);
-                return result;
-            }
-        }
-    }
-
-    const ExpectedRows expected = ExpectedNewRows(db, mergePair.source, data);
+    const ExpectedRows expected = ExpectedNewRows(db, runs.front().pair.source, data);
     for (Run& run : runs)
         run.rowsBefore = RowCounts(db, run.pair.target);
     for (Run& run : runs)
         *run.figures = RunInChild(run.mode, run.pair.source, run.pair.target);
 
-    start = Clock::now();
-    bool ok = true;
-    for (const Run& run : runs) {
-        const std::vector<std::string> wrong = CheckNewRows(db, run.pair.target, run.rowsBefore, expected);
-        if (!wrong.empty()) {
-            ok = false;
-            std::cerr << "\n******** THE " << run.name << " WROTE UNEXPECTED ROW COUNTS ********\n";
-            for (const std::string& line : wrong)
-                std::cerr << line << "\n";
-        }
-    }
+    const Clock::time_point start = Clock::now();
     long long rowsCompared = 0;
-    for (std::size_t i = 1; i < runs.size(); ++i) {
-        const Run& other = runs[i];
-        if (other.figures->groupKey != result.merge.groupKey) {
-            ok = false;
-            std::cerr << "\n******** MERGE GROUP KEYS DIFFER: merge " << result.merge.groupKey << ", " << other.name
-                      << " " << other.figures->groupKey << " ********\n";
-        }
-        const CompareOutcome targets =
-            CompareDatabases(db, mergePair.target, other.pair.target, "merge", other.name,
-                             {MaskedValue{"Grupy", "GR_NAZWA", "GR_INDEX", result.merge.groupKey, "#FUZJA"}});
-        rowsCompared += targets.rows;
-        if (!targets.identical) {
-            ok = false;
-            PrintDifferences(std::string("TARGETS DIFFER BETWEEN THE MERGE AND THE ") + other.name, targets);
-        }
-        const CompareOutcome sources = CompareDatabases(db, mergePair.source, other.pair.source, "merge", other.name);
-        if (!sources.identical) {
-            ok = false;
-            PrintDifferences(std::string("SOURCES DIFFER AFTER THE RUNS OF THE MERGE AND THE ") + other.name, sources);
-        }
-    }
-    result.identical = ok;
+    result.identical = RunsAgree(db, runs, expected, result, rowsCompared);
     result.referenceStatementsForCustomers = expected.ReferenceStatementsForCustomers();
-
-    std::cout << "   " << runs.size() << " targets " << (ok ? "identical" : "DIFFER") << ": " << rowsCompared
-              << " rows compared in " << SecondsSince(start) << " s\n"
-              << "   new rows: " << expected.Describe() << "\n"
-              << "   merge: " << result.merge.seconds << " s, " << result.merge.statements << " statements (limit "
-              << MergeStatementLimit(customers) << "), longest event gap " << result.merge.longestEventGap << " s ("
-              << result.merge.eventPoints << " points after the bulk copy), peak RSS "
-              << result.merge.peakRssKiB / 1024.0 << " MiB\n"
-              << "   floor: " << result.floor.seconds << " s, " << result.floor.statements << " statements\n";
-    if (result.before)
-        std::cout << "   reference: " << result.before->seconds << " s, " << result.before->statements
-                  << " statements\n";
-    for (const StatementTime& time : result.merge.slowest)
-        std::cout << "   merge waited " << time.seconds << " s for " << time.count << " x " << time.shape << "\n";
-    std::cout << std::flush;
+    PrintSize(result, runs.size(), rowsCompared, SecondsSince(start), expected);
     return result;
 }
 

@@ -72,23 +72,41 @@ std::map<std::string, std::vector<std::string>> ReadCopiedColumns(RawDb& db, con
     return columns;
 }
 
-std::vector<std::string> FloorStatements(const FloorInput& input,
-                                         const std::function<std::string(const std::string&)>& quote)
+namespace {
+
+// What every statement of the floor writes in: names, quoted literals and
+// the run's dates.
+struct FloorText {
+    std::string S;  // "`source`."
+    std::string T;  // "`target`."
+    std::string today;
+    std::string yesterday;
+    std::string due;
+    std::string year;
+    std::string month;
+    std::string bilans;
+    std::string przelew;
+};
+
+FloorText TextOf(const FloorInput& input, const std::function<std::string(const std::string&)>& quote)
 {
-    const std::string S = Name(input.source) + ".";
-    const std::string T = Name(input.target) + ".";
-    const std::string today = quote(DateText(input.today));
-    const std::string yesterday = quote(DateText(input.today.addDays(-1)));
-    const std::string due = quote(DateText(input.today.addDays(21)));
-    const std::string year = std::to_string(input.today.year());
-    const std::string month = std::to_string(input.today.month());
-    const std::string bilans = quote(kBilansOtwarcia);
-    const std::string przelew = quote(kPrzelew);
+    return {Name(input.source) + ".",
+            Name(input.target) + ".",
+            quote(DateText(input.today)),
+            quote(DateText(input.today.addDays(-1))),
+            quote(DateText(input.today.addDays(21))),
+            std::to_string(input.today.year()),
+            std::to_string(input.today.month()),
+            quote(kBilansOtwarcia),
+            quote(kPrzelew)};
+}
 
-    std::vector<std::string> sql;
-    sql.push_back("START TRANSACTION");
-    sql.push_back("INSERT INTO " + T + "Grupy (GR_NAZWA, GR_OPERATORID) VALUES (" + quote(input.groupName) + ", 0)");
-
+void AddBaselines(std::vector<std::string>& sql, const FloorText& f,
+                  const std::function<std::string(const std::string&)>& quote)
+{
+    const std::string& T = f.T;
+    const std::string& year = f.year;
+    const std::string& month = f.month;
     // Every baseline in one go, read before anything else changes the target:
     // key offsets, the numbering gaps (highest key minus the number of the
     // latest document), the lowest contract key and the number suffix. The
@@ -110,7 +128,12 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
         " @sfx = IF((SELECT I_VALUE FROM " + T + "INI WHERE I_OPERATOR = 0 AND I_IDENT LIKE "
         + quote("NumeracjaMiesieczna") + " LIMIT 1) = 1, " + quote("/" + month + "/" + year) + ", "
         + quote("/" + year) + ")");
+}
 
+void AddCopies(std::vector<std::string>& sql, const FloorInput& input, const FloorText& f)
+{
+    const std::string& S = f.S;
+    const std::string& T = f.T;
     // Customers, devices, subscription positions and notes: whole rows by
     // position, keys and owners shifted.
     sql.push_back(
@@ -133,7 +156,17 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
                                                                {o.owner, std::string(o.owner) + " + @ou"}})
                       + " FROM " + S + o.table);
     }
+}
 
+void AddOpeningBalances(std::vector<std::string>& sql, const FloorText& f,
+                        const std::function<std::string(const std::string&)>& quote)
+{
+    const std::string& T = f.T;
+    const std::string& today = f.today;
+    const std::string& yesterday = f.yesterday;
+    const std::string& due = f.due;
+    const std::string& bilans = f.bilans;
+    const std::string& przelew = f.przelew;
     // Opening balances. Requests get their keys from the counter in the
     // order the merge writes them: by customer, the overdue one first.
     sql.push_back(
@@ -153,7 +186,13 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
                   " O_KWOTA, O_DATADODANIA) SELECT U_INDEX, " + today + ", " + bilans + ", 0, " + przelew + ", U_SALDO, "
                   + today + " FROM " + T
                   + "Userdb WHERE U_INDEX > @ou AND U_SALDOZALEGLE = 0 AND U_SALDO > 0 ORDER BY U_INDEX");
+}
 
+void AddContracts(std::vector<std::string>& sql, const FloorInput& input, const FloorText& f,
+                  const std::function<std::string(const std::string&)>& quote)
+{
+    const std::string& S = f.S;
+    const std::string& T = f.T;
     // Each copied customer's most recent contract, keys below the target's
     // lowest one in customer order.
     sql.push_back("INSERT INTO " + T + "Umowy SELECT "
@@ -168,7 +207,11 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
                   + " FROM (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.UM_INDEXUSER ORDER BY m.UM_DATAZAWARCIA DESC)"
                     " AS latest FROM " + S + "Umowy m JOIN " + S + "Userdb u ON u.U_INDEX = m.UM_INDEXUSER) c"
                     " WHERE c.latest = 1");
+}
 
+void AddNumbering(std::vector<std::string>& sql, const FloorText& f)
+{
+    const std::string& T = f.T;
     // Document numbers in the target's style, names and addresses into the
     // new requests; the same rows the merge's numbering touches.
     sql.push_back("UPDATE " + T + "Oplaty SET O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER = O_INDEX - @op,"
@@ -179,6 +222,22 @@ std::vector<std::string> FloorStatements(const FloorInput& input,
                   " p.PZ_ADR_NRDOMU = u.U_ADR_NRDOMU, p.PZ_ADR_NRLOKALU = u.U_ADR_NRLOKALU,"
                   " p.PZ_ADR_KOD = u.U_ADR_KOD, p.PZ_ADR_MIEJSCOWOSC = u.U_ADR_MIEJSCOWOSC,"
                   " p.PZ_SUMABRUTTO = p.PZ_KWOTADOROZLICZENIA WHERE p.PZ_INDEXUSER > @ou");
+}
+
+}  // namespace
+
+std::vector<std::string> FloorStatements(const FloorInput& input,
+                                         const std::function<std::string(const std::string&)>& quote)
+{
+    const FloorText f = TextOf(input, quote);
+    std::vector<std::string> sql;
+    sql.push_back("START TRANSACTION");
+    sql.push_back("INSERT INTO " + f.T + "Grupy (GR_NAZWA, GR_OPERATORID) VALUES (" + quote(input.groupName) + ", 0)");
+    AddBaselines(sql, f, quote);
+    AddCopies(sql, input, f);
+    AddOpeningBalances(sql, f, quote);
+    AddContracts(sql, input, f, quote);
+    AddNumbering(sql, f);
     sql.push_back("COMMIT");
     return sql;
 }

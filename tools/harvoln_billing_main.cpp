@@ -73,22 +73,27 @@ std::string EnvOr(const char* name, const std::string& fallback)
     return value != nullptr ? std::string(value) : fallback;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for.
+struct Request {
     RawDb::Options connection;
-    connection.host = EnvOr("HARVOLN_TEST_HOST", "127.0.0.1");
     std::string port = EnvOr("HARVOLN_TEST_PORT", "3306");
-    connection.user = EnvOr("HARVOLN_TEST_USER", "");
     std::string passwordVariable = "HARVOLN_TEST_PASSWORD";
     std::string database;
     std::string charset = "utf8mb4";
+    bool help = false;
     bool keep = false;
     bool dropOnly = false;
     bool documents = false;
     GeneratorOptions options;
+};
 
+// The arguments as given; a wrong one ends the program with the usage.
+Request ParseArguments(int argc, char** argv)
+{
+    Request r;
+    r.connection.host = EnvOr("HARVOLN_TEST_HOST", "127.0.0.1");
+    r.connection.user = EnvOr("HARVOLN_TEST_USER", "");
+    GeneratorOptions& options = r.options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> std::string {
@@ -98,26 +103,26 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
+            r.help = true;
+            return r;
         } else if (arg == "--host") {
-            connection.host = value();
+            r.connection.host = value();
         } else if (arg == "--port") {
-            port = value();
+            r.port = value();
         } else if (arg == "--user") {
-            connection.user = value();
+            r.connection.user = value();
         } else if (arg == "--password-env") {
-            passwordVariable = value();
+            r.passwordVariable = value();
         } else if (arg == "--password") {
             Usage("the password is not taken on the command line; use --password-env VARIABLE");
         } else if (arg == "--database") {
-            database = value();
+            r.database = value();
         } else if (arg == "--charset") {
-            charset = value();
+            r.charset = value();
         } else if (arg == "--keep") {
-            keep = true;
+            r.keep = true;
         } else if (arg == "--drop") {
-            dropOnly = true;
+            r.dropOnly = true;
         } else if (arg == "--customers") {
             options.customers = static_cast<int>(ParseNumber(arg, value()));
         } else if (arg == "--seed") {
@@ -131,7 +136,7 @@ int main(int argc, char** argv)
         } else if (arg == "--no-gaps") {
             options.keyGaps = false;
         } else if (arg == "--documents") {
-            documents = true;
+            r.documents = true;
         } else if (arg == "--monthly") {
             options.iniNumeracjaMiesieczna = "1";
         } else if (arg == "--ini") {
@@ -140,40 +145,51 @@ int main(int argc, char** argv)
             Usage("unknown option " + arg);
         }
     }
-    if (database.empty()) {
+    return r;
+}
+
+// The checks that need every argument: the database, the port, the
+// password's variable. A failing one ends the program with the usage.
+void Complete(Request& r)
+{
+    if (r.database.empty()) {
         Usage("--database is required");
     }
-    const long long portNumber = ParseNumber("--port", port);
+    const long long portNumber = ParseNumber("--port", r.port);
     if (portNumber <= 0 || portNumber > 65535) {
-        Usage("--port out of range: " + port);
+        Usage("--port out of range: " + r.port);
     }
-    connection.port = static_cast<unsigned>(portNumber);
-    const char* password = std::getenv(passwordVariable.c_str());
+    r.connection.port = static_cast<unsigned>(portNumber);
+    const char* password = std::getenv(r.passwordVariable.c_str());
     if (password == nullptr) {
-        Usage("the password variable " + passwordVariable + " is not set");
+        Usage("the password variable " + r.passwordVariable + " is not set");
     }
-    connection.password = password;
-    if (!documents) {
-        options.paymentRequestsPerCustomer = 0;
-        options.paymentsPerCustomer = 0;
+    r.connection.password = password;
+    if (!r.documents) {
+        r.options.paymentRequestsPerCustomer = 0;
+        r.options.paymentsPerCustomer = 0;
     }
+}
 
+// Drops, or creates and fills, the database; says what it did.
+int Generate(const Request& r)
+{
     try {
-        RawDb db(connection);
-        if (dropOnly) {
-            harvoln::billing::DropDatabase(db, database);
-            std::cout << "dropped " << database << "\n";
+        RawDb db(r.connection);
+        if (r.dropOnly) {
+            harvoln::billing::DropDatabase(db, r.database);
+            std::cout << "dropped " << r.database << "\n";
             return 0;
         }
         const auto started = std::chrono::steady_clock::now();
-        if (!keep) {
-            harvoln::billing::CreateBillingDatabase(db, database, charset);
+        if (!r.keep) {
+            harvoln::billing::CreateBillingDatabase(db, r.database, r.charset);
         }
-        const auto summary = harvoln::billing::GenerateBillingData(db, database, options);
+        const auto summary = harvoln::billing::GenerateBillingData(db, r.database, r.options);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2f", seconds);
-        std::cout << database << " (" << charset << "): " << summary.customers << " customers, " << summary.devices
+        std::cout << r.database << " (" << r.charset << "): " << summary.customers << " customers, " << summary.devices
                   << " devices, " << summary.positions << " subscription positions, " << summary.notes << " notes, "
                   << summary.contracts << " contracts, " << summary.paymentRequests << " payment requests, "
                   << summary.payments << " payments, " << summary.groups << " groups, " << summary.iniRows
@@ -183,4 +199,17 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Request request = ParseArguments(argc, argv);
+    if (request.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    Complete(request);
+    return Generate(request);
 }

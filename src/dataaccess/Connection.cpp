@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "Cp1250.h"
+#include "Literal.h"
 #include "Exceptions.h"
 #include "Query.h"
 #include "Sha2Login.h"
@@ -195,91 +196,136 @@ QString Connection::ParamValue(const QString& name) const
     return QString();
 }
 
-void Connection::Open()
+// What a login needs, read from the parameters before the server is
+// contacted.
+struct Connection::LoginSettings {
+    QByteArray host;
+    QByteArray database;
+    QByteArray user;
+    unsigned port = 0;
+    QList<QByteArray> passwords;  // each form to try, in order
+    QByteArray lockWaits;
+    QByteArray caFile;  // certificate checks, off unless asked for
+    QByteArray fingerprint;
+    const char* allowedPlugins = nullptr;
+};
+
+namespace {
+
+// The server checks the password's bytes as they were when it was set, in
+// the character set of whoever set it: cp1250 like ours, or UTF-8 as most
+// tools send today. Letters beyond ASCII differ between the two. One that
+// cp1250 cannot hold was set in UTF-8.
+QList<QByteArray> PasswordForms(const QString& password)
 {
-    if (mysql_)
-        return;
+    QList<QByteArray> forms;
+    if (FirstOutsideCp1250(password).isEmpty())
+        forms.append(ToCp1250(password));
+    const QByteArray utf8 = password.toUtf8();
+    if (forms.isEmpty() || utf8 != forms.front())
+        forms.append(utf8);
+    return forms;
+}
+
+}  // namespace
+
+Connection::LoginSettings Connection::ReadLoginSettings() const
+{
     const QString charset = ParamValue(QStringLiteral("CharacterSet")).trimmed();
     // Every text is converted through cp1250 on our side, so the server must
     // speak it too.
     if (!charset.isEmpty() && charset.compare(QStringLiteral("cp1250"), Qt::CaseInsensitive) != 0)
         throw Exception(QStringLiteral("Nieobsługiwany zestaw znaków połączenia: %1").arg(charset));
-    const unsigned port = PortFromParam(ParamValue(QStringLiteral("Port")));
-    const QByteArray host = NameInCp1250(QStringLiteral("Server"));
-    const QByteArray database = NameInCp1250(QStringLiteral("Database"));
-    const QByteArray user = NameInCp1250(QStringLiteral("User_Name"));
-    const QString password = ParamValue(QStringLiteral("Password"));
+    LoginSettings login;
+    login.port = PortFromParam(ParamValue(QStringLiteral("Port")));
+    login.host = NameInCp1250(QStringLiteral("Server"));
+    login.database = NameInCp1250(QStringLiteral("Database"));
+    login.user = NameInCp1250(QStringLiteral("User_Name"));
+    login.passwords = PasswordForms(ParamValue(QStringLiteral("Password")));
+    login.lockWaits = LockWaitCommand(lockWaitSeconds_);
+    login.caFile = QFile::encodeName(ParamValue(QStringLiteral("SslCa")).trimmed());
+    login.fingerprint = FingerprintParam(ParamValue(QStringLiteral("SslFingerprint")));
+    login.allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
+    return login;
+}
 
-    // The server checks the password's bytes as they were when it was set,
-    // in the character set of whoever set it: cp1250 like ours, or UTF-8 as
-    // most tools send today. Letters beyond ASCII differ between the two.
-    // One that cp1250 cannot hold was set in UTF-8.
-    QList<QByteArray> passwords;
-    if (FirstOutsideCp1250(password).isEmpty())
-        passwords.append(ToCp1250(password));
-    const QByteArray utf8 = password.toUtf8();
-    if (passwords.isEmpty() || utf8 != passwords.front())
-        passwords.append(utf8);
-    const QByteArray lockWaits = LockWaitCommand(lockWaitSeconds_);
-    // Certificate checks, off unless asked for.
-    const QByteArray caFile = QFile::encodeName(ParamValue(QStringLiteral("SslCa")).trimmed());
-    const QByteArray fingerprint = FingerprintParam(ParamValue(QStringLiteral("SslFingerprint")));
-    const char* allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
+namespace {
+
+// A client handle with every option of our sessions, not yet connected.
+MYSQL* NewClient(const Connection::LoginSettings& login)
+{
+    MYSQL* mysql = mysql_init(nullptr);
+    if (!mysql)
+        throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
+    // Never reconnect behind our back: a new session would have lost the
+    // transaction and the temporary tables.
+    // A plain one-byte bool: MySQL 8's client library has no my_bool,
+    // and Connector/C reads the same single byte.
+    bool reconnect = false;
+    unsigned timeout = kConnectTimeoutSeconds;
+    // TLS whenever the server offers it, plain when it offers none
+    // (Connector/C 3.3 refuses such a server only when asked to check
+    // its certificate). Unless the operator gives a CA file or the
+    // certificate's fingerprint, the certificate is not checked: billing
+    // servers carry ones of their own making. TLS then keeps the session
+    // from anyone listening, not from an impostor of the server, who
+    // could still ask caching_sha2 or sha256 for the password inside its
+    // own TLS or under its own key. With a check, a server without TLS
+    // or with another certificate is left before the login is sent.
+    bool tls = true;
+    bool verify = !login.caFile.isEmpty();
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+    mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
+    mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (!login.caFile.isEmpty())
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, login.caFile.constData());
+    if (!login.fingerprint.isEmpty())
+        mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, login.fingerprint.constData());
+    if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, login.allowedPlugins) != 0) {
+        mysql_close(mysql);
+        throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"), 0);
+    }
+    // Run in order on the new session, before anything of ours.
+    mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
+    mysql_options(mysql, MYSQL_INIT_COMMAND, login.lockWaits.constData());
+    return mysql;
+}
+
+// A session that could not be set to cp1250 is closed before its first
+// statement.
+void RequireCp1250Session(MYSQL* mysql)
+{
+    const QString problem = Cp1250SessionProblem(mysql);
+    if (problem.isEmpty())
+        return;
+    mysql_close(mysql);
+    throw EDatabaseError(QStringLiteral("Serwer nie pozwolił ustawić zestawu znaków cp1250 dla połączenia (%1). "
+                                        "Teksty zostałyby zapisane błędnie, więc połączenie zostało zamknięte przed "
+                                        "pierwszym poleceniem.")
+                             .arg(problem),
+                         0);
+}
+
+}  // namespace
+
+void Connection::Open()
+{
+    if (mysql_)
+        return;
+    const LoginSettings login = ReadLoginSettings();
 
     ObserverScope scope(*this, observers_);
     scope.AnnounceConnect();
     unsigned code = 0;
     QString text;
-    for (const QByteArray& bytes : passwords) {
-        MYSQL* mysql = mysql_init(nullptr);
-        if (!mysql)
-            throw EDatabaseError(QStringLiteral("Brak pamięci na połączenie z bazą danych"), 0);
-        // Never reconnect behind our back: a new session would have lost the
-        // transaction and the temporary tables.
-        // A plain one-byte bool: MySQL 8's client library has no my_bool,
-        // and Connector/C reads the same single byte.
-        bool reconnect = false;
-        unsigned timeout = kConnectTimeoutSeconds;
-        // TLS whenever the server offers it, plain when it offers none
-        // (Connector/C 3.3 refuses such a server only when asked to check
-        // its certificate). Unless the operator gives a CA file or the
-        // certificate's fingerprint, the certificate is not checked: billing
-        // servers carry ones of their own making. TLS then keeps the session
-        // from anyone listening, not from an impostor of the server, who
-        // could still ask caching_sha2 or sha256 for the password inside its
-        // own TLS or under its own key. With a check, a server without TLS
-        // or with another certificate is left before the login is sent.
-        bool tls = true;
-        bool verify = !caFile.isEmpty();
-        mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
-        mysql_options(mysql, MYSQL_OPT_RECONNECT, &reconnect);
-        mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
-        mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        if (!caFile.isEmpty())
-            mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, caFile.constData());
-        if (!fingerprint.isEmpty())
-            mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, fingerprint.constData());
-        if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, allowedPlugins) != 0) {
-            mysql_close(mysql);
-            throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"),
-                                 0);
-        }
-        // Run in order on the new session, before anything of ours.
-        mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
-        mysql_options(mysql, MYSQL_INIT_COMMAND, lockWaits.constData());
+    for (const QByteArray& password : login.passwords) {
+        MYSQL* mysql = NewClient(login);
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
-        if (mysql_real_connect(mysql, OrNull(host), OrNull(user), bytes.constData(), OrNull(database), port, nullptr,
-                               0)) {
-            if (const QString problem = Cp1250SessionProblem(mysql); !problem.isEmpty()) {
-                mysql_close(mysql);
-                throw EDatabaseError(
-                    QStringLiteral("Serwer nie pozwolił ustawić zestawu znaków cp1250 dla połączenia (%1). "
-                                   "Teksty zostałyby zapisane błędnie, więc połączenie zostało zamknięte przed "
-                                   "pierwszym poleceniem.")
-                        .arg(problem),
-                    0);
-            }
+        if (mysql_real_connect(mysql, OrNull(login.host), OrNull(login.user), password.constData(),
+                               OrNull(login.database), login.port, nullptr, 0)) {
+            RequireCp1250Session(mysql);
             mysql_ = mysql;
             inTransaction_ = false;
             return;
@@ -287,6 +333,7 @@ void Connection::Open()
         code = mysql_errno(mysql);
         text = FromCp1250(QByteArray(mysql_error(mysql)));
         mysql_close(mysql);
+        // Only a refused password is worth its other form.
         if (code != kAccessDenied)
             break;
     }
@@ -409,36 +456,9 @@ void Connection::AppendQuoted(QByteArray& out, const QString& text) const
 
 QByteArray Connection::QuoteStringOffline(const QString& text)
 {
-    const QByteArray bytes = ToCp1250(text);
-    QByteArray escaped = "'";
-    for (const char c : bytes) {
-        switch (c) {
-            case '\0':
-                escaped += "\\0";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\'':
-                escaped += "\\'";
-                break;
-            case '"':
-                escaped += "\\\"";
-                break;
-            case '\x1a':
-                escaped += "\\Z";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped + '\'';
+    QByteArray quoted;
+    AppendTextLiteral(quoted, text);
+    return quoted;
 }
 
 void Connection::AddObserver(StatementObserver* observer)

@@ -102,6 +102,9 @@ public:
     // The server's thread id of the open connection (0 when closed).
     unsigned long ThreadId() const;
 
+    // What a login needs, read from the parameters (Connection.cpp).
+    struct LoginSettings;
+
 private:
     friend class Query;  // a query joins and leaves its owner itself
     // Tests shorten the lock waits; nothing else may.
@@ -113,6 +116,9 @@ private:
     // The value of a name parameter in cp1250; fails with Exception when
     // cp1250 cannot hold it.
     QByteArray NameInCp1250(const QString& param) const;
+    // Fails with Exception on a character set other than cp1250 or a name
+    // that cp1250 cannot hold.
+    LoginSettings ReadLoginSettings() const;
 
     QString name_;
     QStringList params_;

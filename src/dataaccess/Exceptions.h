@@ -36,6 +36,19 @@ public:
     QString ClassName() const override { return QStringLiteral("EAbort"); }
 };
 
+// What an error number of the server or its client library means to the
+// program; the numbers themselves stay here.
+enum class DatabaseErrorKind {
+    Other,
+    ConnectionLost,   // the connection broke or the server went away while waiting for an answer
+    OutOfRange,       // a number that does not fit its column or its arithmetic (strict mode)
+    TextTooLong,      // a text longer than its column (strict mode)
+    Deadlock,         // also a Galera node's abort of a transaction that conflicts with another node's
+    UnknownVariable,  // a system variable the server does not have
+};
+
+DatabaseErrorKind KindOfError(unsigned errorCode);
+
 // An error reported by the database server or by its client library.
 // Shown to the operator in the database error dialog.
 class EDatabaseError : public Exception {
@@ -44,6 +57,7 @@ public:
     QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
     // The server's (or client library's) error number; 0 when there is none.
     unsigned ErrorCode() const { return errorCode_; }
+    DatabaseErrorKind Kind() const { return KindOfError(errorCode_); }
 
 private:
     unsigned errorCode_;

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Cp1250.h"
 #include "Exceptions.h"
+#include "Literal.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -16,7 +17,7 @@ void AppendQuoted(QByteArray& out, const QString& text, const Connection* connec
     if (connection)
         connection->AppendQuoted(out, text);
     else
-        out += Connection::QuoteStringOffline(text);
+        AppendTextLiteral(out, text);
 }
 
 // Appends the value of a parameter as an SQL literal. Texts are always
@@ -40,7 +41,7 @@ void AppendLiteral(QByteArray& out, const Param& param, const Connection* connec
             return;
         case QMetaType::Int:
         case QMetaType::LongLong:
-            out += QByteArray::number(value.toLongLong());
+            AppendIntegerLiteral(out, value.toLongLong());
             return;
         case QMetaType::ULongLong:
             out += QByteArray::number(value.toULongLong());

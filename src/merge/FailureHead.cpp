@@ -1,15 +1,12 @@
 #include "merge/FailureHead.h"
 
+#include "dataaccess/Exceptions.h"
+
 #include <QRegularExpression>
 
 namespace harvoln {
 
 namespace {
-
-constexpr unsigned kDeadlock = 1213;              // ER_LOCK_DEADLOCK
-constexpr unsigned kOutOfRangeForColumn = 1264;   // ER_WARN_DATA_OUT_OF_RANGE, strict mode
-constexpr unsigned kTextTooLong = 1406;           // ER_DATA_TOO_LONG, strict mode
-constexpr unsigned kArithmeticOutOfRange = 1690;  // ER_DATA_OUT_OF_RANGE
 
 // "Data too long for column 'PZ_NAZWISKO' at row 5": the column, or "" when
 // the server words it otherwise (its messages in another language).
@@ -23,13 +20,12 @@ QString ColumnNamed(const QString& serverMessage)
 
 QString FailureHead(unsigned errorCode, const QString& serverMessage, bool galera)
 {
-    switch (errorCode) {
-        case kOutOfRangeForColumn:
-        case kArithmeticOutOfRange:
+    switch (KindOfError(errorCode)) {
+        case DatabaseErrorKind::OutOfRange:
             return QStringLiteral(
                 "Wartość zapisywana przy łączeniu (przesunięty klucz, numer lub dopisany tekst) nie mieści się w "
                 "kolumnie bazy docelowej.\r\n");
-        case kTextTooLong: {
+        case DatabaseErrorKind::TextTooLong: {
             // A copied name as much as a text the run adds to: the column
             // tells the operator which.
             const QString column = ColumnNamed(serverMessage);
@@ -40,7 +36,7 @@ QString FailureHead(unsigned errorCode, const QString& serverMessage, bool galer
                              "Tekst zapisywany przy łączeniu jest za długi dla kolumny %1 bazy docelowej.\r\n")
                              .arg(column);
         }
-        case kDeadlock:
+        case DatabaseErrorKind::Deadlock:
             // A cluster node aborts the transaction whose writes conflict
             // with a write set certified on another node, with this code;
             // the server's "try restarting transaction" would only repeat

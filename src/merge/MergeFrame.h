@@ -2,12 +2,15 @@
 // The frame of a merge run, shared by every way of writing the merge: log,
 // merge button, connection set-up, the refusals before the transaction, the
 // transaction and its failure path. The stages run inside it.
-#include "merge/MergeRun.h"
+#include "merge/MergeOptions.h"
 #include "merge/MergeView.h"
 #include "merge/RunValues.h"
-#include "merge/TableChecks.h"
+#include "merge/checks/TableChecks.h"
 #include "merge/Transaction.h"
 
+#include <QDate>
+
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -22,6 +25,11 @@ struct RunContext {
     const MergeOptions& options;
     SummaryBefore summaryBefore;  // for a summary
     int statementLimit = 0;       // the longest statement the server takes
+    QDate today;                  // of the documents the run writes, read once
+    // Set when the target's numbering setting, read once by the opening
+    // balances, is no whole number: the numbering, which applies it, fails
+    // with this.
+    std::exception_ptr numberingUnreadable;
 };
 
 // The stages of a run: copy, opening balances and contracts, numbering and

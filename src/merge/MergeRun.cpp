@@ -3,9 +3,9 @@
 #include "merge/CommitOutcome.h"
 #include "merge/ConnectionSetup.h"
 #include "merge/FailureHead.h"
-#include "merge/Galera.h"
 #include "merge/MergeFrame.h"
-#include "merge/SetBasedMerge.h"
+#include "merge/checks/Galera.h"
+#include "merge/stages/SetBasedMerge.h"
 #include "dataaccess/Exceptions.h"
 #include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -29,16 +29,22 @@ public:
     InProgressMark& operator=(const InProgressMark&) = delete;
 };
 
-// Keeps the run's values for LastRunState() however the run ends.
+// Hands the run's values to the caller that asked for them, however the run
+// ends.
 class KeepRunState {
 public:
-    explicit KeepRunState(const RunState& state) : state_(state) {}
-    ~KeepRunState() { SetLastRunState(state_); }
+    KeepRunState(const RunState& state, RunState* out) : state_(state), out_(out) {}
+    ~KeepRunState()
+    {
+        if (out_)
+            *out_ = state_;
+    }
     KeepRunState(const KeepRunState&) = delete;
     KeepRunState& operator=(const KeepRunState&) = delete;
 
 private:
     const RunState& state_;
+    RunState* out_;
 };
 
 // A run refused before its transaction: the error line, the dialog, the
@@ -141,6 +147,44 @@ void ExplainFailure(bool galera)
     }
 }
 
+// The connection set-up and the refusals before the transaction. `galera`
+// tells the run's failures whether the server is a cluster node. True when
+// the run may go on.
+bool SetUpAndCheck(MergeView& view, bool& galera)
+{
+    return RefuseSourceAsTarget(view) && NawiazPolaczenie(view) && RefuseWritesWithoutTransactions(view)
+           && RefuseWriteSetOverClusterLimits(view, galera);
+}
+
+// The failure path after the transaction's scope, by how the transaction
+// ended: a rolled-back run gets its button back; a commit in doubt is looked
+// into. True when that found the run saved or could not tell: the operator
+// has been told, and the failure goes no further.
+bool FailureSettled(MergeView& view, const RunState& state, TransactionStatus ended, RunOutcome& outcome)
+{
+    switch (ended) {
+        case TransactionStatus::InDoubt:
+            switch (ReportUnknownCommit(view, state, kErrorLine)) {
+                case CommitOutcome::Saved:
+                    outcome = RunOutcome::Saved;
+                    return true;
+                case CommitOutcome::Unknown:
+                    outcome = RunOutcome::Unknown;
+                    return true;
+                case CommitOutcome::NotSaved:
+                    break;
+            }
+            break;
+        case TransactionStatus::Aborted:
+            view.SetMergeButtonEnabled(true);
+            break;
+        case TransactionStatus::Active:
+        case TransactionStatus::Committed:
+            break;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool MergeInProgress()
@@ -165,20 +209,16 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
 
     view.LogClear();
     view.SetMergeButtonEnabled(false);
-    if (!RefuseSourceAsTarget(view))
-        return;
-    if (!NawiazPolaczenie(view))
-        return;
-    if (!RefuseWritesWithoutTransactions(view))
-        return;
     bool galera = false;
-    if (!RefuseWriteSetOverClusterLimits(view, galera))
+    if (!SetUpAndCheck(view, galera))
         return;
 
     RunState state;
-    KeepRunState keep(state);
-    bool rolledBack = false;
-    bool commitUnknown = false;
+    KeepRunState keep(state, options.state);
+    // How the transaction ended, for the failure path once its scope has
+    // let go of it; Active: no transaction to speak of (BEGIN failed, or
+    // the connection was gone by the time of the failure).
+    TransactionStatus ended = TransactionStatus::Active;
     try {
         // A failing BEGIN leaves no transaction: no error line, nothing to
         // roll back, the button stays disabled.
@@ -187,11 +227,13 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             view.LogAddLine(QStringLiteral("Start transakcji"));
             const CopiedColumns columns = CheckCopiedColumns();
             CheckSourceCustomerKeys();
-            RunContext run{view, state, columns, transaction, options, {}};
+            // Read once: every document the run writes has this date.
+            const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+            RunContext run{view, state, columns, transaction, options, {}, 0, today, {}};
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);
-            if (transaction.Committed())
+            if (transaction.Status() == TransactionStatus::Committed)
                 outcome = RunOutcome::Saved;
             else if (options.dryRun)
                 outcome = RunOutcome::DryRun;
@@ -199,35 +241,20 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             ExplainFailure(galera);
             // The connection broke on COMMIT: settled below, once the scope
             // has let go of the dead connection.
-            if (transaction.CommitOutcomeUnknown()) {
-                commitUnknown = true;
-                throw;
-            }
-            // Logged while the transaction is still open (a failing commit
-            // included); leaving its scope rolls it back.
-            if (InTransaction()) {
-                rolledBack = true;
+            if (transaction.Status() == TransactionStatus::InDoubt) {
+                ended = TransactionStatus::InDoubt;
+            } else if (InTransaction()) {
+                // Logged while the transaction is still open (a failing
+                // commit included); leaving its scope rolls it back.
+                ended = TransactionStatus::Aborted;
                 view.LogAddLine(kErrorLine);
             }
             throw;
         }
     } catch (...) {
-        if (commitUnknown) {
-            switch (ReportUnknownCommit(view, state, kErrorLine)) {
-                case CommitOutcome::Saved:
-                    outcome = RunOutcome::Saved;
-                    return;
-                case CommitOutcome::Unknown:
-                    outcome = RunOutcome::Unknown;
-                    return;
-                case CommitOutcome::NotSaved:
-                    break;
-            }
+        if (!FailureSettled(view, state, ended, outcome))
             throw;
-        }
-        if (rolledBack)
-            view.SetMergeButtonEnabled(true);
-        throw;
+        return;
     }
     // A dry run leaves its stages without a commit: the scope rolled back.
     if (options.dryRun)

@@ -1,6 +1,6 @@
 #pragma once
+#include "merge/MergeOptions.h"
 #include "merge/MergeView.h"
-#include "merge/RunSummary.h"
 
 namespace harvoln {
 
@@ -15,28 +15,6 @@ namespace harvoln {
 // nothing thrown);
 // inside it, first of all, it compares the columns of the tables copied
 // whole.
-// How a run ended, for a caller that acts on it (the command line's exit
-// code): whether the target now holds the run's rows.
-enum class RunOutcome {
-    NotSaved,  // refused, failed or rolled back
-    Saved,     // committed; also when the commit's answer was lost and the
-               // check found the run's merge group in the target
-    DryRun,    // a dry run that went through to its rollback
-    Unknown,   // the commit's answer was lost and so was the check
-};
-
-struct MergeOptions {
-    // The whole run, then a rollback instead of the commit.
-    bool dryRun = false;
-    // Filled just before the commit (or the rollback of a dry run).
-    RunSummary* summary = nullptr;
-    // The longest statement the run may send; 0: as the server's
-    // max_allowed_packet allows (tests set less to see batches cut).
-    int maxStatementBytes = 0;
-    // Set however the run ends, also when it throws (NotSaved).
-    RunOutcome* outcome = nullptr;
-};
-
 void RunMerge(MergeView& view, const MergeOptions& options = {});
 
 // True while a run is in progress (the window consults it at the progress

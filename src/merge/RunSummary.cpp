@@ -1,28 +1,12 @@
 #include "merge/RunSummary.h"
 
 #include "merge/RunValues.h"
+#include "merge/WrittenTables.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
 
 namespace {
-
-struct WrittenTable {
-    const char* table;
-    const char* what;
-};
-
-const WrittenTable kWrittenTables[] = {
-    {"Grupy", "grupa połączonych klientów"},
-    {"Userdb", "klienci"},
-    {"Mac", "urządzenia"},
-    {"UserFvPozycje", "abonamenty"},
-    {"UserUwagi", "informacje o klientach"},
-    {"Pz", "wezwania do zapłaty"},
-    {"PzPozycje", "pozycje wezwań"},
-    {"Oplaty", "wpłaty"},
-    {"Umowy", "umowy"},
-};
 
 // The number text of the first or the last of the run's documents.
 QString NumberText(const QString& table, const QString& key, const QString& owner, const QString& text, int keyBefore,
@@ -43,7 +27,7 @@ std::vector<long long> CountWrittenRows()
     bool first = true;
     for (const WrittenTable& t : kWrittenTables) {
         sql += (first ? QStringLiteral("(select count(*) from ") : QStringLiteral(", (select count(*) from "))
-               + QuotedTarget() + QLatin1Char('.') + QString::fromUtf8(t.table) + QLatin1Char(')');
+               + QuotedTarget() + QLatin1Char('.') + QString::fromUtf8(t.name) + QLatin1Char(')');
         first = false;
     }
     QueryPtr q = OpenQuery(sql);
@@ -80,7 +64,8 @@ RunSummary SummarizeRun(const SummaryBefore& before, const RunState& state, int 
     summary.earlierMerges = before.earlierMerges;
     const std::vector<long long> rowsAfter = CountWrittenRows();
     for (std::size_t i = 0; i < std::size(kWrittenTables); ++i) {
-        summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].table), QString::fromUtf8(kWrittenTables[i].what),
+        summary.tables.push_back({QString::fromUtf8(kWrittenTables[i].name),
+                                  QString::fromUtf8(kWrittenTables[i].caption),
                                   rowsAfter.at(i) - (i < rowsBefore.size() ? rowsBefore[i] : 0)});
     }
     const QString payments = QStringLiteral("Oplaty");

@@ -5,20 +5,6 @@ namespace harvoln {
 Connection* Dc1 = nullptr;
 QString BazaDocelowa;
 
-namespace {
-RunState lastRun;
-}
-
-const RunState& LastRunState()
-{
-    return lastRun;
-}
-
-void SetLastRunState(const RunState& state)
-{
-    lastRun = state;
-}
-
 QString QuoteIdentifier(const QString& name)
 {
     QString quoted = name;

@@ -21,11 +21,6 @@ struct RunState {
     QString groupName;                 // of this run's merge group, which tells its rows apart
 };
 
-// The values of the latest run, as far as it got; they keep their contents
-// until the next run.
-const RunState& LastRunState();
-void SetLastRunState(const RunState& state);
-
 // BazaDocelowa as a quoted identifier: `name`, with backquotes doubled.
 QString QuotedTarget();
 QString QuoteIdentifier(const QString& name);

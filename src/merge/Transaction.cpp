@@ -12,7 +12,7 @@ Transaction::Transaction()
 
 Transaction::~Transaction()
 {
-    if (done_ || !InTransaction())
+    if (status_ == TransactionStatus::Committed || !InTransaction())
         return;
     try {
         Rollback();
@@ -27,14 +27,14 @@ void Transaction::Commit()
     try {
         harvoln::Commit();
     } catch (const EDatabaseError& failure) {
-        // The client library's codes for a connection lost or gone while
-        // waiting for the answer.
-        constexpr unsigned kServerGone = 2006, kServerLost = 2013, kServerLostExtended = 2055;
-        const unsigned code = failure.ErrorCode();
-        outcomeUnknown_ = code == kServerGone || code == kServerLost || code == kServerLostExtended;
+        status_ = failure.Kind() == DatabaseErrorKind::ConnectionLost ? TransactionStatus::InDoubt
+                                                                      : TransactionStatus::Aborted;
+        throw;
+    } catch (...) {
+        status_ = TransactionStatus::Aborted;
         throw;
     }
-    done_ = true;
+    status_ = TransactionStatus::Committed;
 }
 
 }  // namespace harvoln

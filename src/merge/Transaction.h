@@ -4,6 +4,14 @@
 // rollback on a dead connection must not hide the failure that ended the run.
 namespace harvoln {
 
+enum class TransactionStatus {
+    Active,  // begun, neither committed nor rolled back yet
+    Committed,
+    Aborted,  // rolled back, or to be when its scope ends
+    InDoubt,  // the connection was lost while committing: the server may
+              // have committed or not, the answer never came
+};
+
 class Transaction {
 public:
     // Begins the transaction through the query helpers; a failure to begin
@@ -13,18 +21,14 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Commits; a failing commit leaves the scope to roll back.
+    // Commits; a failing commit leaves the scope to roll back, unless the
+    // connection was lost on the way (InDoubt).
     void Commit();
 
-    bool Committed() const { return done_; }
-
-    // The connection was lost while committing: the server may have
-    // committed or not, the answer never came.
-    bool CommitOutcomeUnknown() const { return outcomeUnknown_; }
+    TransactionStatus Status() const { return status_; }
 
 private:
-    bool done_ = false;
-    bool outcomeUnknown_ = false;
+    TransactionStatus status_ = TransactionStatus::Active;
 };
 
 }  // namespace harvoln

@@ -35,10 +35,10 @@ TEST_F(BulkCopyTest, EmptyTargetTakesTheSourceKeysUnchanged)
     const std::string before = DateText(QDate::currentDate());
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(LastRunState().OffsetUser, 0);
+    EXPECT_EQ(runState_.OffsetUser, 0);
     ASSERT_EQ(Int("select count(*) from " + Tgt("Grupy")), 1);
     const long long group = Int("select GR_INDEX from " + Tgt("Grupy"));
-    EXPECT_EQ(LastRunState().OffsetGrupy, group);
+    EXPECT_EQ(runState_.OffsetGrupy, group);
     ExpectCopied({0, 0, 0, 0, 0, group});
     EXPECT_EQ(Int("select count(*) from " + Tgt("Userdb")), 3);
     EXPECT_EQ(Int("select count(*) from " + Tgt("Mac")), 3);
@@ -73,7 +73,7 @@ TEST_F(BulkCopyTest, KeysAndNumbersGoAboveTheTargetsOwn)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(LastRunState().OffsetUser, 500);
+    EXPECT_EQ(runState_.OffsetUser, 500);
     const long long group = Int("select max(GR_INDEX) from " + Tgt("Grupy"));
     EXPECT_EQ(group, 8);
     ExpectCopied({500, 7000, 900, 1200, 50, group});

@@ -574,12 +574,12 @@ protected:
         return pair;
     }
 
-    using Engine = std::function<void(MergeView&)>;
+    using Engine = std::function<void(MergeView&, const MergeOptions&)>;
 
     static Engine SetBased(int maxStatementBytes = 0)
     {
-        return [maxStatementBytes](MergeView& view) {
-            MergeOptions options;
+        return [maxStatementBytes](MergeView& view, const MergeOptions& given) {
+            MergeOptions options = given;
             options.maxStatementBytes = maxStatementBytes;
             RunMerge(view, options);
         };
@@ -592,16 +592,19 @@ protected:
         settings.target = QString::fromStdString(pair.target);
         TextLogView view(settings);
         Outcome outcome;
+        RunState state;
+        MergeOptions options;
+        options.state = &state;
         try {
-            engine(view);
+            engine(view, options);
         } catch (...) {
             outcome.failure = MessageOf(std::current_exception());
             if (outcome.failure.empty())
                 outcome.failure = "(a failure without a message)";
         }
         outcome.log = view.LogText();
-        outcome.groupKey = LastRunState().OffsetGrupy;
-        outcome.offsetUser = LastRunState().OffsetUser;
+        outcome.groupKey = state.OffsetGrupy;
+        outcome.offsetUser = state.OffsetUser;
         return outcome;
     }
 

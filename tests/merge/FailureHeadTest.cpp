@@ -1,7 +1,7 @@
 // What the operator is told before a run's failure or instead of a run that
 // a Galera cluster would refuse at its commit. Pure decisions, no server.
 #include "merge/FailureHead.h"
-#include "merge/Galera.h"
+#include "merge/checks/Galera.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "MergeFixture.h"
 
 #include "billing/Generator.h"
-#include "merge/Galera.h"
+#include "merge/checks/Galera.h"
 #include "support/StatementRecorder.h"
 
 namespace harvoln::mergetest {

@@ -130,7 +130,9 @@ void MergeTest::SetTargetName(const std::string& name)
 std::exception_ptr MergeTest::Run()
 {
     try {
-        RunMerge(*view_);
+        MergeOptions options = options_;
+        options.state = &runState_;
+        RunMerge(*view_, options);
     } catch (...) {
         return std::current_exception();
     }

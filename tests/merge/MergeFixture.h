@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "dataaccess/Connection.h"
 #include "headless/TextLogView.h"
+#include "merge/MergeOptions.h"
 
 #include <QDate>
 #include <QString>
@@ -101,6 +102,9 @@ protected:
     std::vector<std::string> extraDatabases_;  // also dropped at the end
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<TextLogView> view_;
+    // What Run() asks of the merge, and the values of its latest run.
+    MergeOptions options_;
+    RunState runState_;
 };
 
 }  // namespace harvoln::mergetest

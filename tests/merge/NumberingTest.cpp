@@ -13,6 +13,8 @@ struct IniCase {
     const char* name;
     std::optional<const char*> value;  // INI NumeracjaMiesieczna, operator 0
     bool monthly;
+    QDate today;         // of the run
+    const char* suffix;  // of every new number text
 };
 
 // Failure messages name the case, not its bytes.
@@ -21,18 +23,12 @@ void PrintTo(const IniCase& c, std::ostream* os)
     *os << c.name;
 }
 
-std::string Suffix(bool monthly)
-{
-    const QDate today = QDate::currentDate();
-    return monthly ? "/" + std::to_string(today.month()) + "/" + std::to_string(today.year())
-                   : "/" + std::to_string(today.year());
-}
-
 class NumberingTest : public MergeTest, public ::testing::WithParamInterface<IniCase> {};
 
 TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
 {
     const IniCase& ini = GetParam();
+    options_.today = ini.today;
     if (ini.value)
         Exec("insert into " + Tgt("INI") + " values ('NumeracjaMiesieczna', 0, '" + *ini.value + "')");
     // Another operator's setting is not the target's.
@@ -57,8 +53,8 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    EXPECT_EQ(LastRunState().NumeracjaMiesieczna, ini.monthly);
-    const std::string suffix = Suffix(ini.monthly);
+    EXPECT_EQ(runState_.NumeracjaMiesieczna, ini.monthly);
+    const std::string suffix = ini.suffix;
     EXPECT_EQ(
         Query("select O_INDEX, O_INDEXUSER, O_NUMER, O_NUMERTXT, O_KWOTA, O_KWOTADOROZLICZENIA from " + Tgt("Oplaty")
               + " where O_INDEX > 900 order by O_INDEX"),
@@ -88,8 +84,12 @@ TEST_P(NumberingTest, NewDocumentsContinueTheTargetsNumbering)
 }
 
 INSTANTIATE_TEST_SUITE_P(IniSettings, NumberingTest,
-                         ::testing::Values(IniCase{"Monthly", "1", true}, IniCase{"Missing", {}, false},
-                                           IniCase{"Two", "2", false}, IniCase{"Zero", "0", false}),
+                         ::testing::Values(IniCase{"MonthlyEndOfJanuary", "1", true, QDate(2025, 1, 31), "/1/2025"},
+                                           IniCase{"MonthlyEndOfYear", "1", true, QDate(2025, 12, 31), "/12/2025"},
+                                           IniCase{"MonthlyLeapDay", "1", true, QDate(2024, 2, 29), "/2/2024"},
+                                           IniCase{"Missing", {}, false, QDate(2025, 12, 31), "/2025"},
+                                           IniCase{"Two", "2", false, QDate(2024, 2, 29), "/2024"},
+                                           IniCase{"Zero", "0", false, QDate(2025, 1, 31), "/2025"}),
                          [](const ::testing::TestParamInfo<IniCase>& info) { return info.param.name; });
 
 class EmptyTargetNumberingTest : public MergeTest {};
@@ -98,10 +98,11 @@ TEST_F(EmptyTargetNumberingTest, TargetWithoutDocumentsNumbersByKey)
 {
     AddCustomer(source_, 1, 1, "12.00", "0.00");
     AddCustomer(source_, 2, 2, "-70.00", "20.00");
+    options_.today = QDate(2024, 2, 29);
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
-    const std::string suffix = Suffix(false);
+    const std::string suffix = "/2024";
     EXPECT_EQ(Query("select O_INDEX, O_NUMER, O_NUMERTXT from " + Tgt("Oplaty")), (Rows{{"1", "1", "1" + suffix}}));
     EXPECT_EQ(Query("select PZ_INDEX, PZ_NUMER, PZ_NUMERTXT from " + Tgt("Pz") + " order by PZ_INDEX"),
               (Rows{{"1", "1", "1" + suffix}, {"2", "2", "2" + suffix}}));

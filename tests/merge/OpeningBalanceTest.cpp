@@ -37,21 +37,33 @@ const std::vector<BalanceCase> kCases = {
     {"0.10", "-0.30", {{Day::Yesterday, Day::Yesterday, "0.10"}, {Day::Today, Day::In21Days, "0.20"}}, {}},
 };
 
-class OpeningBalanceTest : public MergeTest {};
+// The run's day and the dates its documents get, written out: the day
+// before and 21 days on cross a month, a year and a leap day.
+struct RunDay {
+    const char* name;
+    QDate today;
+    const char* todayText;
+    const char* yesterday;
+    const char* in21Days;
+};
 
-TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
+class OpeningBalanceTest : public MergeTest {};
+class OpeningBalanceDayTest : public MergeTest, public ::testing::WithParamInterface<RunDay> {};
+
+TEST_P(OpeningBalanceDayTest, EachBalanceCaseWritesItsDocuments)
 {
+    const RunDay& day = GetParam();
+    options_.today = day.today;
     for (std::size_t i = 0; i < kCases.size(); ++i)
         AddCustomer(source_, static_cast<int>(i + 1), 100 + static_cast<int>(i), kCases[i].saldo, kCases[i].zalegle);
-    const QDate today = QDate::currentDate();
-    const auto dayText = [&today](Day day) {
-        switch (day) {
+    const auto dayText = [&day](Day d) {
+        switch (d) {
             case Day::Yesterday:
-                return DateText(today.addDays(-1));
+                return std::string(day.yesterday);
             case Day::Today:
-                return DateText(today);
+                return std::string(day.todayText);
             case Day::In21Days:
-                return DateText(today.addDays(21));
+                return std::string(day.in21Days);
         }
         return std::string();
     };
@@ -86,7 +98,7 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
         Rows payments;
         if (c.payment)
             payments.push_back(
-                {DateText(today), DateText(today), kBalanceNote, "0", kPaymentMethod, *c.payment, *c.payment});
+                {day.todayText, day.todayText, kBalanceNote, "0", kPaymentMethod, *c.payment, *c.payment});
         EXPECT_EQ(Query("select O_DATAWPLATY, O_DATADODANIA, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
                         "O_KWOTADOROZLICZENIA from "
                         + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
@@ -96,6 +108,13 @@ TEST_F(OpeningBalanceTest, EachBalanceCaseWritesItsDocuments)
     EXPECT_EQ(Int("select count(*) from " + Tgt("Pz")), static_cast<long long>(requestCount));
     EXPECT_EQ(Int("select count(*) from " + Tgt("PzPozycje")), static_cast<long long>(requestCount));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, OpeningBalanceDayTest,
+    ::testing::Values(RunDay{"EndOfJanuary", QDate(2025, 1, 31), "2025-01-31", "2025-01-30", "2025-02-21"},
+                      RunDay{"EndOfYear", QDate(2025, 12, 31), "2025-12-31", "2025-12-30", "2026-01-21"},
+                      RunDay{"LeapDay", QDate(2024, 2, 29), "2024-02-29", "2024-02-28", "2024-03-21"}),
+    [](const ::testing::TestParamInfo<RunDay>& info) { return info.param.name; });
 
 TEST_F(OpeningBalanceTest, NoCopiedCustomersWriteNoDocuments)
 {

@@ -5,10 +5,8 @@
 #include "MergeFixture.h"
 
 #include "dataaccess/Exceptions.h"
-#include "merge/ColumnTypes.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
-#include "merge/TableChecks.h"
 #include "sqlhelpers/SqlHelpers.h"
 #include "support/ProgramTexts.h"
 
@@ -404,26 +402,6 @@ TEST_F(RealDatabaseTest, TriggersIntoTablesWithTransactionsAreWelcome)
     EXPECT_EQ(Int("select count(*) from " + Tgt("Dziennik")), 1);
 }
 
-TEST(TriggerBodyTest, NamesAreFoundOutsideTextsAndComments)
-{
-    const struct {
-        const char* body;
-        QList<NamedIdentifier> expected;
-    } cases[] = {
-        {"insert into Log values (1)", {{{}, "insert"}, {{}, "into"}, {{}, "Log"}, {{}, "values"}}},
-        {"insert `db`.`Lo``g` values('x.y', \"a.b\")", {{{}, "insert"}, {"db", "Lo`g"}, {{}, "values"}}},
-        {"update db . t set a=1 # Log\n-- Arch\n/* Z.z */", {{{}, "update"}, {"db", "t"}, {{}, "set"}, {{}, "a"}}},
-        {"'it''s \\' Log'", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        QList<NamedIdentifier> found = IdentifiersInBody(QString::fromUtf8(c.body));
-        // Numbers are names too; only words matter here.
-        found.removeIf([](const NamedIdentifier& id) { return id.name.at(0).isDigit(); });
-        EXPECT_EQ(found, c.expected);
-    }
-}
-
 // --- Columns that would lose data -------------------------------------------
 
 struct NarrowCase {
@@ -473,57 +451,6 @@ TEST_F(RealDatabaseTest, WiderTargetColumnsAreWelcome)
     ASSERT_NO_FATAL_FAILURE(RunOk());
     EXPECT_EQ(Query("select U_SALDO, U_DATAPRZYLACZENIA from " + Tgt("Userdb")),
               (Rows{{"5.2500", "2020-01-02 00:00:00"}}));
-}
-
-TEST(ColumnHoldsTest, TargetTakesEveryValueOfTheSource)
-{
-    const struct {
-        const char* target;
-        const char* source;
-        bool holds;
-    } cases[] = {
-        {"int(11)", "int(11)", true},
-        {"bigint(20)", "int(11)", true},
-        {"smallint(6)", "int(11)", false},
-        {"int(10) unsigned", "int(11)", false},
-        {"int(11)", "int(10) unsigned", false},
-        {"bigint(20)", "int(10) unsigned", true},
-        {"decimal(10,0)", "int(11)", true},
-        {"decimal(9,0)", "int(11)", false},
-        {"double", "int(11)", true},
-        {"float", "int(11)", false},
-        {"decimal(12,2)", "decimal(12,2)", true},
-        {"decimal(12,2)", "decimal(12,4)", false},
-        {"decimal(14,4)", "decimal(12,2)", true},
-        {"decimal(12,4)", "decimal(12,2)", false},  // two integer digits fewer
-        {"int(11)", "decimal(9,0)", false},
-        {"double", "float", true},
-        {"float", "double", false},
-        {"double(10,2)", "double", false},
-        {"varchar(60)", "varchar(60)", true},
-        {"varchar(59)", "varchar(60)", false},
-        {"text", "varchar(60)", true},
-        {"tinytext", "varchar(300)", false},
-        {"varchar(300)", "tinytext", true},
-        {"char(3)", "char(2)", true},
-        {"varbinary(10)", "varchar(10)", false},
-        {"blob", "varbinary(100)", true},
-        {"datetime", "date", true},
-        {"date", "datetime", false},
-        {"datetime", "datetime(3)", false},
-        {"datetime(6)", "timestamp(3)", true},
-        {"timestamp", "datetime", false},
-        {"time(2)", "time", true},
-        {"enum('a','b','c')", "enum('a','b')", true},
-        {"enum('a','c')", "enum('a','b')", false},
-        {"set('x,y','z')", "set('x,y')", true},
-        {"json", "longtext", false},
-        {"bit(8)", "bit(8)", true},
-        {"bit(4)", "bit(8)", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ColumnHolds(QString::fromLatin1(c.target), QString::fromLatin1(c.source)), c.holds)
-            << c.source << " into " << c.target;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace harvoln::reference {
 
 // The whole run, frame included, with the per-customer stages.
-void RunReferenceMerge(MergeView& view);
+void RunReferenceMerge(MergeView& view, const MergeOptions& options = {});
 
 // The stages alone.
 void PrzepiszDane(RunContext& run);

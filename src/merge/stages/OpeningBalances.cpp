@@ -1,10 +1,11 @@
-#include "merge/BatchInsert.h"
+#include "merge/stages/OpeningBalances.h"
+
 #include "dataaccess/Exceptions.h"
-#include "merge/CustomerBatch.h"
-#include "merge/SetBasedMerge.h"
-#include "merge/StatementBuilder.h"
 #include "merge/RunValues.h"
-#include "merge/ValueRange.h"
+#include "merge/checks/ValueRange.h"
+#include "merge/stages/BatchInsert.h"
+#include "merge/stages/DocumentNumbering.h"
+#include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
@@ -23,6 +24,79 @@ namespace {
 
 const QString kBilansOtwarcia = QStringLiteral("Bilans otwarcia z połączenia baz");
 const QString kPrzelew = QStringLiteral("przelew");
+
+}  // namespace
+
+BalanceDates::BalanceDates(const QDate& today)
+    : today(today.toString(Qt::ISODate)),
+      yesterday(today.addDays(-1).toString(Qt::ISODate)),
+      due(today.addDays(21).toString(Qt::ISODate))
+{
+}
+
+QString RequestsHead(const QString& T)
+{
+    return QStringLiteral("insert ") + T
+           + QStringLiteral(
+               ".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+               "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
+               "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
+               "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values ");
+}
+
+void AppendRequestRow(StatementWriter& row, const BalanceDates& dates, const RequestRow& request,
+                      const QString& numberSuffix)
+{
+    const QString& issued = request.overdue ? dates.yesterday : dates.today;
+    const QString& due = request.overdue ? dates.yesterday : dates.due;
+    // Written once, the amount stands in three columns.
+    const QString amount = LiteralText(request.amount);
+    row << QStringLiteral("(") << Literal{request.customer} << QStringLiteral(", ") << Shared{issued, issued}
+        << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", ")
+        << Shared{due, due} << QStringLiteral(", 0, ") << Shared{QStringLiteral("forma"), kPrzelew}
+        << QStringLiteral(", 0, ") + amount + QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount
+               + QStringLiteral(", ")
+        << Literal{request.number} << QStringLiteral(", ") << Literal{QString::number(request.number) + numberSuffix}
+        << request.names << QStringLiteral(")");
+}
+
+QString RequestPositionsHead(const QString& T)
+{
+    return QStringLiteral("insert ") + T
+           + QStringLiteral(
+               ".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+               "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values ");
+}
+
+void AppendRequestPositionRow(StatementWriter& row, int requestKey, const QString& amount)
+{
+    const QString literal = LiteralText(amount);
+    row << QStringLiteral("(") << Literal{requestKey} << QStringLiteral(", ")
+        << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
+        << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
+        << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
+        << Shared{QStringLiteral("symbol"), QStringLiteral("BO")}
+        << QStringLiteral(", ") + literal + QStringLiteral(", ") + literal + QStringLiteral(")");
+}
+
+QString PaymentsHead(const QString& T)
+{
+    return QStringLiteral("insert ") + T
+           + QStringLiteral(
+               ".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
+               "O_DATADODANIA) values ");
+}
+
+void AppendPaymentRow(StatementWriter& row, const BalanceDates& dates, int customer, const QString& amount)
+{
+    const Shared today{QStringLiteral("dzis"), dates.today};
+    row << QStringLiteral("(") << Literal{customer} << QStringLiteral(", ") << today << QStringLiteral(", ")
+        << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", 0, ")
+        << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", ") << Literal{amount} << QStringLiteral(", ")
+        << today << QStringLiteral(")");
+}
+
+namespace {
 
 // The customer's columns copied into each of its requests, in the order of
 // the request's columns (PZ_NAZWISKO ... PZ_ADR_MIEJSCOWOSC).
@@ -72,20 +146,6 @@ QString NameLiteral(const Field& hexField, const QString& introducer)
     }
     return introducer + QStringLiteral(" X'") + hex + QLatin1Char('\'');
 }
-
-// Year-month-day: every MySQL and MariaDB server takes it for a DATE column,
-// whatever the operator's locale.
-struct BalanceDates {
-    explicit BalanceDates(const QDate& today)
-        : today(today.toString(Qt::ISODate)),
-          yesterday(today.addDays(-1).toString(Qt::ISODate)),
-          due(today.addDays(21).toString(Qt::ISODate))
-    {
-    }
-    QString today;
-    QString yesterday;
-    QString due;  // of a debt not yet due
-};
 
 // An amount as the server wrote it; empty for NULL (no such document).
 QString AmountOf(const Field& field)
@@ -159,32 +219,16 @@ struct ExpectedNumbers {
     int highestKey = 0;  // of the requests known so far
 };
 
-// Inserts the requests; an amount goes as the text the server gave, which
-// it reads back exactly into a DECIMAL column and to the nearest value into
-// a floating one.
+// Inserts the requests, each with the number it is expected to get.
 void InsertRequests(const QString& T, const std::vector<Request>& requests, const BalanceDates& dates,
                     ExpectedNumbers& expected, int statementLimit)
 {
-    BatchInsert insert(
-        QStringLiteral("insert ") + T
-            + QStringLiteral(".Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
-                             "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, "
-                             "PZ_KWOTADOROZLICZENIA, PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, "
-                             "PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values "),
-        QStringLiteral("Pz"), statementLimit);
-    StatementBuilder row;
+    BatchInsert insert(RequestsHead(T), QStringLiteral("Pz"), statementLimit);
+    StatementWriter row;
     for (const Request& r : requests) {
-        const QString& issued = r.overdue ? dates.yesterday : dates.today;
-        const QString& due = r.overdue ? dates.yesterday : dates.due;
         const int number = CheckedColumnValue(expected.next++, QStringLiteral("PZ_NUMER"));
-        row << QStringLiteral("(") << Value{r.customer->idx} << QStringLiteral(", ") << Shared{issued, issued}
-            << QStringLiteral(", ") << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", ")
-            << Shared{due, due} << QStringLiteral(", 0, ") << Shared{QStringLiteral("forma"), kPrzelew}
-            << QStringLiteral(", 0, ");
-        const QString amount = row.Bind(*r.amount);
-        row << QStringLiteral(", 0, ") + amount + QStringLiteral(", ") + amount + QStringLiteral(", ") << Value{number}
-            << QStringLiteral(", ") << Value{QString::number(number) + expected.suffix} << r.customer->names
-            << QStringLiteral(")");
+        AppendRequestRow(row, dates, {r.customer->idx, r.overdue, *r.amount, number, r.customer->names},
+                         expected.suffix);
         insert.Add(row.TakeSql());
     }
     insert.Flush();
@@ -216,19 +260,10 @@ std::vector<int> NewRequestKeys(const QString& T, const CustomerBatch& batch, in
 void InsertRequestPositions(const QString& T, const std::vector<Request>& requests, const std::vector<int>& keys,
                             int statementLimit)
 {
-    BatchInsert insert(QStringLiteral("insert ") + T
-                           + QStringLiteral(".PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, "
-                                            "PZP_SYMBOL, PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values "),
-                       QStringLiteral("PzPozycje"), statementLimit);
-    StatementBuilder row;
+    BatchInsert insert(RequestPositionsHead(T), QStringLiteral("PzPozycje"), statementLimit);
+    StatementWriter row;
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        row << QStringLiteral("(") << Value{keys[i]} << QStringLiteral(", ")
-            << Shared{QStringLiteral("nazwa"), kBilansOtwarcia} << QStringLiteral(", ")
-            << Shared{QStringLiteral("ilosc"), 1} << QStringLiteral(", ")
-            << Shared{QStringLiteral("jm"), QStringLiteral("szt.")} << QStringLiteral(", ")
-            << Shared{QStringLiteral("symbol"), QStringLiteral("BO")} << QStringLiteral(", ");
-        const QString amount = row.Bind(*requests[i].amount);
-        row << QStringLiteral(", ") + amount + QStringLiteral(")");
+        AppendRequestPositionRow(row, keys[i], *requests[i].amount);
         insert.Add(row.TakeSql());
     }
     insert.Flush();
@@ -250,19 +285,12 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
 // A credit becomes a payment.
 void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, int statementLimit)
 {
-    BatchInsert insert(QStringLiteral("insert ") + T
-                           + QStringLiteral(".Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, "
-                                            "O_FORMAPLATNOSCI, O_KWOTA, O_DATADODANIA) values "),
-                       QStringLiteral("Oplaty"), statementLimit);
-    StatementBuilder row;
+    BatchInsert insert(PaymentsHead(T), QStringLiteral("Oplaty"), statementLimit);
+    StatementWriter row;
     for (const BatchCustomer& c : batch) {
         if (c.credit.isEmpty())
             continue;
-        const Shared today{QStringLiteral("dzis"), dates.today};
-        row << QStringLiteral("(") << Value{c.idx} << QStringLiteral(", ") << today << QStringLiteral(", ")
-            << Shared{QStringLiteral("uwagi"), kBilansOtwarcia} << QStringLiteral(", 0, ")
-            << Shared{QStringLiteral("forma"), kPrzelew} << QStringLiteral(", ") << Value{c.credit}
-            << QStringLiteral(", ") << today << QStringLiteral(")");
+        AppendPaymentRow(row, dates, c.idx, c.credit);
         insert.Add(row.TakeSql());
     }
     insert.Flush();
@@ -327,15 +355,11 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
 
     run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
 
-    const QDate today = QDate::currentDate();
-    const BalanceDates dates(today);
+    ReadNumberingSetting(run);
+    const BalanceDates dates(run.today);
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
-    // Read as text, which never fails: the numbering reads it for real.
-    const QString numbering = GetAsString(
-        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-        {QStringLiteral("NumeracjaMiesieczna")});
     ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
-                             NumberSuffix(numbering.trimmed() == QStringLiteral("1"), today), before.request};
+                             NumberSuffix(state.NumeracjaMiesieczna, run.today), before.request};
     const NameIntroducers introducers = ReadNameIntroducers();
     int after = state.OffsetUser;
     const long long total = GetAsInteger(

@@ -1,4 +1,4 @@
-#include "merge/Galera.h"
+#include "merge/checks/Galera.h"
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
@@ -53,7 +53,6 @@ QString WriteSetRefusal(const GaleraSettings& settings, const RunWrites& writes)
 
 GaleraSettings ReadGaleraSettings()
 {
-    constexpr unsigned kUnknownSystemVariable = 1193;  // MySQL: no Galera
     GaleraSettings settings;
     try {
         const QueryPtr q = OpenQuery(QStringLiteral("select @@wsrep_on, @@wsrep_max_ws_rows, @@wsrep_max_ws_size"));
@@ -61,7 +60,8 @@ GaleraSettings ReadGaleraSettings()
         settings.maxRows = Whole(q->Fields(1));
         settings.maxSize = Whole(q->Fields(2));
     } catch (const EDatabaseError& failure) {
-        if (failure.ErrorCode() != kUnknownSystemVariable)
+        // MySQL: no Galera.
+        if (failure.Kind() != DatabaseErrorKind::UnknownVariable)
             throw;
         settings = {};
     }

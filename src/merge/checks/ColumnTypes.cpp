@@ -1,4 +1,4 @@
-#include "merge/ColumnTypes.h"
+#include "merge/checks/ColumnTypes.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,28 +1,14 @@
 #pragma once
-// One batch of copied customers, as the opening balances and contract
-// transfer read them from the target: in key order, at most kBatchCustomers.
-#include <QString>
+// The latest contract of each copied customer, transferred with its opening
+// balance.
+#include "merge/stages/CustomerBatch.h"
+
 #include <QStringList>
 
 #include <utility>
 #include <vector>
 
 namespace harvoln {
-
-struct BatchCustomer {
-    int idx = 0;  // U_INDEX in the target
-    // Opening-balance amounts as the server reads and subtracts the
-    // customer's balances, to the last digit of their column; empty for none.
-    QString overdue;    // U_SALDOZALEGLE, when above 0
-    QString notYetDue;  // the debt (-U_SALDO) beyond the overdue part
-    QString credit;     // U_SALDO, when above 0 and nothing is overdue
-    // ", <name>, <first name>, ... <town>": the customer's name and address
-    // columns as literals of their bytes, for its requests; empty for a
-    // customer without one.
-    QString names;
-};
-
-using CustomerBatch = std::vector<BatchCustomer>;
 
 // Where the latest contracts of a batch's customers are looked up: by the
 // source's index on the owner when it has one, else in each owner's latest
@@ -42,5 +28,21 @@ ContractCandidates PrepareContractTransfer();
 // `nextKey` when none).
 int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
                             const ContractCandidates& candidates, int statementLimit);
+
+// A source contract by its key and owner, and the key it gets in the
+// target. A contract table without a primary key may give one key to
+// several contracts, of one customer or of several: the owner tells them
+// apart.
+struct TransferredContract {
+    int sourceKey;
+    int sourceOwner;
+    int newKey;
+};
+
+// The copy of transfers [begin, end) into the target `T`: whole rows found
+// by key and owner, marked as transferred, the target's keys counting down
+// in owner order.
+QString ContractCopyStatement(const QString& T, const std::vector<TransferredContract>& transfers, std::size_t begin,
+                              std::size_t end, int offsetUser, const QStringList& columns);
 
 }  // namespace harvoln

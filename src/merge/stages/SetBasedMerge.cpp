@@ -1,6 +1,9 @@
-#include "merge/SetBasedMerge.h"
+#include "merge/stages/SetBasedMerge.h"
 
-#include "merge/BatchInsert.h"
+#include "merge/stages/BatchInsert.h"
+#include "merge/stages/CustomerCopy.h"
+#include "merge/stages/DocumentNumbering.h"
+#include "merge/stages/OpeningBalances.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {

@@ -1,4 +1,4 @@
-#include "merge/BatchInsert.h"
+#include "merge/stages/BatchInsert.h"
 
 #include "dataaccess/Exceptions.h"
 #include "sqlhelpers/SqlHelpers.h"

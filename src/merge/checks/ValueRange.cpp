@@ -1,4 +1,4 @@
-#include "merge/ValueRange.h"
+#include "merge/checks/ValueRange.h"
 
 #include "dataaccess/Exceptions.h"
 

@@ -1,28 +1,44 @@
-#include "merge/TableChecks.h"
+#include "merge/checks/TableChecks.h"
 
 #include "dataaccess/Cp1250.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Field.h"
-#include "merge/ColumnTypes.h"
+#include "merge/checks/ColumnTypes.h"
+#include "merge/checks/TriggerBody.h"
 #include "merge/RunValues.h"
+#include "merge/WrittenTables.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace harvoln {
 
 namespace {
 
-// Every target table the run writes, in the order it writes them.
-const QString kWrittenTables =
-    QStringLiteral("'Userdb', 'Grupy', 'Mac', 'UserFvPozycje', 'UserUwagi', 'Pz', 'PzPozycje', 'Oplaty', 'Umowy'");
+// "'Grupy', 'Userdb', ...": every target table the run writes, in the order
+// it first writes them.
+QString WrittenTableNames()
+{
+    QString names;
+    for (const WrittenTable& table : kWrittenTables)
+        names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + QLatin1String(table.name)
+                 + QLatin1Char('\'');
+    return names;
+}
 
-// Copied whole by position: columns must match in name and order.
-const QStringList kCopiedTables = {QStringLiteral("Userdb"), QStringLiteral("Mac"), QStringLiteral("UserFvPozycje"),
-                                   QStringLiteral("UserUwagi"), QStringLiteral("Umowy")};
+// Copied by position: columns must match in name and order.
+QStringList CopiedTables()
+{
+    QStringList tables;
+    for (const WrittenTable& table : kWrittenTables)
+        if (CopiedByPosition(table))
+            tables.append(QLatin1String(table.name));
+    return tables;
+}
 
 // A column as the server describes it.
 struct ColumnDescription {
@@ -34,7 +50,7 @@ struct ColumnDescription {
 QMap<QString, QList<ColumnDescription>> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
 {
     QString tables;
-    for (const QString& table : kCopiedTables)
+    for (const QString& table : CopiedTables())
         tables += (tables.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + table + QLatin1Char('\'');
     // As UTF-8 in hex: the connection's code page would turn a letter it
     // cannot hold into "?" and two different names into one.
@@ -65,11 +81,11 @@ QStringList NamesOf(const QList<ColumnDescription>& columns)
 // information_schema.TABLES t ... where ...".
 QStringList WrittenTablesListed(const QString& whatFromWhere)
 {
-    QueryPtr q =
-        OpenQuery(QStringLiteral("select t.TABLE_NAME, ") + whatFromWhere
-                      + QStringLiteral(" and t.TABLE_SCHEMA = :p1 and t.TABLE_NAME in (") + kWrittenTables
-                      + QStringLiteral(") order by field(t.TABLE_NAME, ") + kWrittenTables + QStringLiteral(")"),
-                  {BazaDocelowa});
+    const QString written = WrittenTableNames();
+    QueryPtr q = OpenQuery(QStringLiteral("select t.TABLE_NAME, ") + whatFromWhere
+                               + QStringLiteral(" and t.TABLE_SCHEMA = :p1 and t.TABLE_NAME in (") + written
+                               + QStringLiteral(") order by field(t.TABLE_NAME, ") + written + QStringLiteral(")"),
+                           {BazaDocelowa});
     QStringList tables;
     for (q->First(); !q->Eof(); q->Next())
         tables.append(q->Fields(0).AsString() + QStringLiteral(" (") + q->Fields(1).AsString() + QStringLiteral(")"));
@@ -91,90 +107,14 @@ QStringList WrittenTablesThatAreNotBaseTables()
         QStringLiteral("t.TABLE_TYPE from information_schema.TABLES t where t.TABLE_TYPE <> 'BASE TABLE'"));
 }
 
-QList<NamedIdentifier> IdentifiersInBody(const QString& body)
-{
-    QList<NamedIdentifier> found;
-    const qsizetype n = body.size();
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80; };
-    // The identifier starting at i (backquoted or bare); i moves past it.
-    auto readIdentifier = [&](qsizetype& i, QString& name) {
-        if (body.at(i) == u'`') {
-            name.clear();
-            for (++i; i < n; ++i) {
-                if (body.at(i) == u'`') {
-                    if (i + 1 < n && body.at(i + 1) == u'`') {
-                        name += u'`';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    return true;
-                }
-                name += body.at(i);
-            }
-            return true;
-        }
-        if (!isWordChar(body.at(i)))
-            return false;
-        const qsizetype start = i;
-        while (i < n && isWordChar(body.at(i)))
-            ++i;
-        name = body.mid(start, i - start);
-        return true;
-    };
-    auto skipBlanks = [&](qsizetype i) {
-        while (i < n && body.at(i).isSpace())
-            ++i;
-        return i;
-    };
-
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = body.at(i);
-        if (c == u'\'' || c == u'"') {  // a string literal
-            for (++i; i < n && body.at(i) != c; ++i)
-                if (body.at(i) == u'\\')
-                    ++i;
-            ++i;
-            continue;
-        }
-        if (c == u'#' || (c == u'-' && body.mid(i, 3).startsWith(QStringLiteral("--")))) {
-            while (i < n && body.at(i) != u'\n')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && body.at(i + 1) == u'*') {
-            const qsizetype end = body.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            continue;
-        }
-        QString first;
-        if (!readIdentifier(i, first)) {
-            ++i;
-            continue;
-        }
-        // "database.table": a point right after the name, then a name.
-        qsizetype j = skipBlanks(i);
-        QString second;
-        if (j < n && body.at(j) == u'.') {
-            qsizetype k = skipBlanks(j + 1);
-            if (k < n && readIdentifier(k, second)) {
-                found.append({first, second});
-                i = k;
-                continue;
-            }
-        }
-        found.append({QString(), first});
-    }
-    return found;
-}
-
 QStringList TriggersWritingWithoutTransactions()
 {
+    const QString written = WrittenTableNames();
     QueryPtr triggers = OpenQuery(QStringLiteral("select TRIGGER_NAME, EVENT_OBJECT_TABLE, ACTION_STATEMENT from "
                                                  "information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA = :p1 "
                                                  "and EVENT_OBJECT_TABLE in (")
-                                      + kWrittenTables + QStringLiteral(") order by field(EVENT_OBJECT_TABLE, ")
-                                      + kWrittenTables + QStringLiteral("), TRIGGER_NAME"),
+                                      + written + QStringLiteral(") order by field(EVENT_OBJECT_TABLE, ") + written
+                                      + QStringLiteral("), TRIGGER_NAME"),
                                   {BazaDocelowa});
     if (triggers->RecordCount() == 0)
         return {};
@@ -216,7 +156,7 @@ CopiedColumns CheckCopiedColumns()
         ColumnsOfCopiedTables(QStringLiteral("TABLE_SCHEMA = :p1"), {BazaDocelowa});
 
     CopiedColumns copied;
-    for (const QString& table : kCopiedTables) {
+    for (const QString& table : CopiedTables()) {
         const QList<ColumnDescription> sourceColumns = source.value(table.toLower());
         const QList<ColumnDescription> targetColumns = target.value(table.toLower());
         const QStringList s = NamesOf(sourceColumns);
@@ -271,17 +211,17 @@ void CheckSourceCustomerKeys()
 {
     // The contracts are left out: only those of copied customers move, found
     // by their owner.
-    const char* const columns[][2] = {{"Userdb", "U_INDEX"},
-                                      {"Mac", "M_INDEXUSER"},
-                                      {"UserFvPozycje", "UFV_INDEXUSER"},
-                                      {"UserUwagi", "UU_INDEXUSER"}};
+    std::vector<const WrittenTable*> owned;
+    for (const WrittenTable& table : kWrittenTables)
+        if (table.written == Written::CopiedWhole && table.owner)
+            owned.push_back(&table);
     QString sql = QStringLiteral("select ");
-    for (const auto& [table, column] : columns)
+    for (const WrittenTable* table : owned)
         sql += QString::fromLatin1(sql.size() > 7 ? ", " : "") + QStringLiteral("(select min(")
-               + QString::fromLatin1(column) + QStringLiteral(") from ") + QString::fromLatin1(table)
-               + QStringLiteral(" where ") + QString::fromLatin1(column) + QStringLiteral(" <= 0)");
+               + QLatin1String(table->owner) + QStringLiteral(") from ") + QLatin1String(table->name)
+               + QStringLiteral(" where ") + QLatin1String(table->owner) + QStringLiteral(" <= 0)");
     QueryPtr q = OpenQuery(sql);
-    for (int i = 0; i < static_cast<int>(std::size(columns)); ++i) {
+    for (int i = 0; i < static_cast<int>(owned.size()); ++i) {
         Field& lowest = q->Fields(i);
         if (lowest.IsNull())
             continue;
@@ -290,7 +230,7 @@ void CheckSourceCustomerKeys()
         throw Exception(QStringLiteral("Tabela %1 bazy źródłowej ma w kolumnie %2 klucze klientów mniejsze od 1 "
                                        "(najmniejszy: %3). Po przesunięciu trafiłyby na klientów bazy docelowej, "
                                        "dlatego nic nie zostało zapisane. Nadaj tym klientom klucze dodatnie.")
-                            .arg(QString::fromLatin1(columns[i][0]), QString::fromLatin1(columns[i][1]), text));
+                            .arg(QLatin1String(owned[i]->name), QLatin1String(owned[i]->owner), text));
     }
 }
 

@@ -1,8 +1,9 @@
+#include "merge/stages/ContractTransfer.h"
+
 #include "dataaccess/Exceptions.h"
-#include "merge/CustomerBatch.h"
 #include "merge/RunValues.h"
-#include "merge/StatementBuilder.h"
-#include "merge/ValueRange.h"
+#include "merge/stages/StatementWriter.h"
+#include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <algorithm>
@@ -17,16 +18,6 @@ const QString kDopisek = QStringLiteral(" (HARVOLN)");
 
 // Owners read per slice when the contracts have no index by owner.
 constexpr int kPreloadSlice = 50000;
-
-// A source contract by its key and owner, and the key it gets in the
-// target. A contract table without a primary key may give one key to
-// several contracts, of one customer or of several: the owner tells them
-// apart.
-struct Transfer {
-    int sourceKey;
-    int sourceOwner;
-    int newKey;
-};
 
 // Every contract row of owners from `first` to `last`, each owner's latest
 // first.
@@ -72,8 +63,8 @@ void LatestOfEachOwner(Query& rows, Take take)
 
 // The latest contract of each batch customer that has one, in customer
 // order, keys counting down from `nextKey`.
-std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser, int& nextKey,
-                                      const ContractCandidates& candidates)
+std::vector<TransferredContract> ChooseContracts(const CustomerBatch& batch, int offsetUser, int& nextKey,
+                                                 const ContractCandidates& candidates)
 {
     const long long first = static_cast<long long>(batch.front().idx) - offsetUser;
     const long long last = static_cast<long long>(batch.back().idx) - offsetUser;
@@ -88,7 +79,7 @@ std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser
         LatestOfEachOwner(*rows, [&](int owner, int key) { latest.emplace_back(owner, key); });
     }
 
-    std::vector<Transfer> transfers;
+    std::vector<TransferredContract> transfers;
     auto customer = batch.begin();
     for (const auto& [owner, key] : latest) {
         const long long idx = static_cast<long long>(owner) + offsetUser;
@@ -104,10 +95,10 @@ std::vector<Transfer> ChooseContracts(const CustomerBatch& batch, int offsetUser
     return transfers;
 }
 
-// The copy of transfers [begin, end): whole rows found by key and owner,
-// marked as transferred, the target's keys counting down in owner order.
-QString CopyStatement(const std::vector<Transfer>& transfers, std::size_t begin, std::size_t end, int offsetUser,
-                      const QStringList& columns)
+}  // namespace
+
+QString ContractCopyStatement(const QString& T, const std::vector<TransferredContract>& transfers, std::size_t begin,
+                              std::size_t end, int offsetUser, const QStringList& columns)
 {
     QString owners, keys, pairs;
     for (std::size_t i = begin; i < end; ++i) {
@@ -122,28 +113,26 @@ QString CopyStatement(const std::vector<Transfer>& transfers, std::size_t begin,
     // them counts its key down from the first one's.
     const QString newKey = QStringLiteral("(") + QString::number(static_cast<long long>(transfers[begin].newKey) + 1)
                            + QStringLiteral(" - field(u.UM_INDEXUSER, ") + owners + QStringLiteral("))");
-    StatementBuilder copy;
-    copy << QStringLiteral("insert into ") + QuotedTarget() + QStringLiteral(".Umowy ") + ColumnList(columns)
+    StatementWriter copy;
+    copy << QStringLiteral("insert into ") + T + QStringLiteral(".Umowy ") + ColumnList(columns)
                 + QStringLiteral(" select ");
     AppendCopySelectList(
         copy, QStringLiteral("Umowy"), columns, QStringLiteral("u."),
-        {{QStringLiteral("UM_INDEX"), [&](StatementBuilder& b) { b << newKey; }},
-         {QStringLiteral("UM_OPIS"), [](StatementBuilder& b) { b << Value{kOpis}; }},
+        {{QStringLiteral("UM_INDEX"), [&](StatementWriter& w) { w << newKey; }},
+         {QStringLiteral("UM_OPIS"), [](StatementWriter& w) { w << Literal{kOpis}; }},
          {QStringLiteral("UM_NUMERTXT"),
-          [](StatementBuilder& b) {
-              b << QStringLiteral("concat(u.UM_NUMERTXT, ") << Value{kDopisek} << QStringLiteral(")");
+          [](StatementWriter& w) {
+              w << QStringLiteral("concat(u.UM_NUMERTXT, ") << Literal{kDopisek} << QStringLiteral(")");
           }},
-         {QStringLiteral("UM_NUMER"), [](StatementBuilder& b) { b << QStringLiteral("u.UM_NUMER + 2000000000"); }},
+         {QStringLiteral("UM_NUMER"), [](StatementWriter& w) { w << QStringLiteral("u.UM_NUMER + 2000000000"); }},
          {QStringLiteral("UM_INDEXUSER"),
-          [offsetUser](StatementBuilder& b) { b << QStringLiteral("u.UM_INDEXUSER + ") << Value{offsetUser}; }},
-         {QStringLiteral("UM_INDEXSZABLON"), [](StatementBuilder& b) { b << QStringLiteral("0"); }}});
+          [offsetUser](StatementWriter& w) { w << QStringLiteral("u.UM_INDEXUSER + ") << Literal{offsetUser}; }},
+         {QStringLiteral("UM_INDEXSZABLON"), [](StatementWriter& w) { w << QStringLiteral("0"); }}});
     copy << QStringLiteral(" from Umowy u where u.UM_INDEX in (") + keys
                 + QStringLiteral(") and (u.UM_INDEXUSER, u.UM_INDEX) in (") + pairs
                 + QStringLiteral(") order by u.UM_INDEXUSER");
     return copy.TakeSql();
 }
-
-}  // namespace
 
 ContractCandidates PrepareContractTransfer()
 {
@@ -189,16 +178,17 @@ ContractCandidates PrepareContractTransfer()
 int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int nextKey, const QStringList& columns,
                             const ContractCandidates& candidates, int statementLimit)
 {
-    const std::vector<Transfer> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
+    const std::vector<TransferredContract> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
+    const QString T = QuotedTarget();
     // As many contracts per statement as its length allows (each adds about
     // its key and owner three times).
     std::size_t begin = 0;
     while (begin < transfers.size()) {
         std::size_t end = transfers.size();
-        QString sql = CopyStatement(transfers, begin, end, offsetUser, columns);
+        QString sql = ContractCopyStatement(T, transfers, begin, end, offsetUser, columns);
         while (sql.size() > statementLimit && end - begin > 1) {
             end = begin + std::max<std::size_t>(1, (end - begin) / 2);
-            sql = CopyStatement(transfers, begin, end, offsetUser, columns);
+            sql = ContractCopyStatement(T, transfers, begin, end, offsetUser, columns);
         }
         if (sql.size() > statementLimit)
             throw Exception(QStringLiteral("Polecenie przeniesienia umowy ma %1 znaków, a serwer przyjmuje polecenia o "

@@ -1,7 +1,8 @@
+#include "merge/stages/DocumentNumbering.h"
+
 #include "merge/RunSummary.h"
 #include "merge/RunValues.h"
-#include "merge/SetBasedMerge.h"
-#include "merge/ValueRange.h"
+#include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDate>
@@ -11,21 +12,6 @@
 namespace harvoln {
 
 namespace {
-
-// The documents of one kind this run wrote, and how they are numbered.
-struct NewDocuments {
-    const char* table;
-    const char* key;
-    const char* owner;
-    const char* number;
-    const char* numberText;
-    const char* alsoSet;  // further assignments of the same update
-};
-
-const NewDocuments kPayments{"Oplaty",  "O_INDEX",    "O_INDEXUSER",
-                             "O_NUMER", "O_NUMERTXT", "O_KWOTADOROZLICZENIA = O_KWOTA"};
-const NewDocuments kRequests{"Pz",       "PZ_INDEX",    "PZ_INDEXUSER",
-                             "PZ_NUMER", "PZ_NUMERTXT", "PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA"};
 
 // Keys that step evenly: first, first + step, ... (count of them).
 struct KeyRun {
@@ -55,7 +41,7 @@ std::vector<KeyRun> EvenRuns(const std::vector<long long>& keys)
 // owned by copied customers) latest + 1, latest + 2, ... in key order,
 // whatever keys the counter gave them. Works through the keys in slices of
 // kNumberingBatchKeys, letting the window handle its events after each.
-void NumberNewDocuments(RunContext& run, const QString& T, const NewDocuments& kind, int keyBefore,
+void NumberNewDocuments(RunContext& run, const QString& T, const NumberedDocuments& kind, int keyBefore,
                         long long latestNumber, const QString& suffix)
 {
     const QString table = T + QLatin1Char('.') + QString::fromLatin1(kind.table);
@@ -80,17 +66,7 @@ void NumberNewDocuments(RunContext& run, const QString& T, const NewDocuments& k
         CheckedColumnValue(next + static_cast<long long>(keys.size()) - 1, QString::fromLatin1(kind.number));
 
         for (const KeyRun& r : EvenRuns(keys)) {
-            // The number text repeats the number's expression: it never
-            // depends on the order the server assigns columns in.
-            const QString number = QStringLiteral("((") + key + QStringLiteral(" - :p0) div :p1 + :p2)");
-            QString sql = QStringLiteral("update ") + table + QStringLiteral(" set ")
-                          + QString::fromLatin1(kind.alsoSet) + QStringLiteral(", ") + QString::fromLatin1(kind.number)
-                          + QStringLiteral(" = ") + number + QStringLiteral(", ") + QString::fromLatin1(kind.numberText)
-                          + QStringLiteral(" = concat(") + number + QStringLiteral(", :p3) where ") + key
-                          + QStringLiteral(">=:p0 and ") + key + QStringLiteral("<=:p4 and ") + owner
-                          + QStringLiteral(">:p5");
-            if (r.step != 1)
-                sql += QStringLiteral(" and (") + key + QStringLiteral(" - :p0) mod :p1 = 0");
+            const QString sql = NumberingUpdate(table, kind, r.step == 1);
             ExecQuery(sql, {static_cast<qint64>(r.first), static_cast<qint64>(r.step), static_cast<qint64>(next),
                             suffix, static_cast<qint64>(r.first + (r.count - 1) * r.step), run.state.OffsetUser});
             next += r.count;
@@ -103,6 +79,35 @@ void NumberNewDocuments(RunContext& run, const QString& T, const NewDocuments& k
 }
 
 }  // namespace
+
+QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, bool everyKey)
+{
+    // The number text repeats the number's expression: it never depends on
+    // the order the server assigns columns in. %4 is the key.
+    QString sql = QStringLiteral(
+                      "update %1 set %2, %3 = ((%4 - :p0) div :p1 + :p2), "
+                      "%5 = concat(((%4 - :p0) div :p1 + :p2), :p3) "
+                      "where %4>=:p0 and %4<=:p4 and %6>:p5")
+                      .arg(table, QLatin1String(kind.alsoSet), QLatin1String(kind.number), QLatin1String(kind.key),
+                           QLatin1String(kind.numberText), QLatin1String(kind.owner));
+    if (!everyKey)
+        sql += QStringLiteral(" and (%1 - :p0) mod :p1 = 0").arg(QLatin1String(kind.key));
+    return sql;
+}
+
+void ReadNumberingSetting(RunContext& run)
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select I_VALUE from ") + QuotedTarget()
+                               + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+                           {QStringLiteral("NumeracjaMiesieczna")});
+    try {
+        run.state.NumeracjaMiesieczna = !q->IsEmpty() && q->Fields(0).AsInteger() == 1;
+    } catch (...) {
+        // Named as the reading helper names its failures.
+        UpgradeException(QStringLiteral("GetAsInteger"), q.get());
+        run.numberingUnreadable = std::current_exception();
+    }
+}
 
 QString NumberSuffix(bool monthly, const QDate& today)
 {
@@ -117,19 +122,14 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     RunState& state = run.state;
 
     run.view.LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
-    const QDate today = QDate::currentDate();
-
-    // A missing row reads as 0: yearly numbering.
-    const int v = GetAsInteger(
-        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-        {QStringLiteral("NumeracjaMiesieczna")});
-    state.NumeracjaMiesieczna = (v == 1);
-    const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, today);
+    if (run.numberingUnreadable)
+        std::rethrow_exception(run.numberingUnreadable);
+    const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, run.today);
 
     // The requests were written with the numbers they were expected to
     // get: where that came true, the update finds nothing to change.
-    NumberNewDocuments(run, T, kPayments, before.payment, before.latestPaymentNumber, suffix);
-    NumberNewDocuments(run, T, kRequests, before.request, before.latestRequestNumber, suffix);
+    NumberNewDocuments(run, T, kNumberedPayments, before.payment, before.latestPaymentNumber, suffix);
+    NumberNewDocuments(run, T, kNumberedRequests, before.request, before.latestRequestNumber, suffix);
 
     if (run.options.summary) {
         *run.options.summary = SummarizeRun(run.summaryBefore, state, before.payment, before.request);

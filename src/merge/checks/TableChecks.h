@@ -1,15 +1,14 @@
 #pragma once
 // Checks of the tables a merge run writes, made before anything is written.
-#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace harvoln {
 
-// Column names of the tables copied whole (Userdb, Mac, UserFvPozycje,
-// UserUwagi, Umowy), as the source names them, in order; keyed by those
-// table names.
+// Column names of the tables copied by position (Userdb, Mac,
+// UserFvPozycje, UserUwagi, Umowy; see WrittenTables.h), as the source names
+// them, in order; keyed by those table names.
 using CopiedColumns = QMap<QString, QStringList>;
 
 // The target tables the run writes whose engine keeps no transactions, in
@@ -27,16 +26,6 @@ QStringList WrittenTablesThatAreNotBaseTables();
 // "Trigger (Table: Written1, Written2)": a rollback would leave their
 // writes behind.
 QStringList TriggersWritingWithoutTransactions();
-
-// The identifiers a trigger body names, each as {database, name}; database
-// is empty when the name is not qualified. String literals and comments are
-// skipped. Exposed for tests.
-struct NamedIdentifier {
-    QString database;
-    QString name;
-    bool operator==(const NamedIdentifier&) const = default;
-};
-QList<NamedIdentifier> IdentifiersInBody(const QString& body);
 
 // The tables copied whole by position must have the same columns in the same
 // order in the source (the connection's default database) and the target.

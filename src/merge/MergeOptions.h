@@ -1,0 +1,37 @@
+#pragma once
+// What a caller asks of a merge run, and how the run tells it how it ended;
+// apart from MergeRun.h so that the frame and its stages can see it.
+#include "merge/RunSummary.h"
+
+#include <QDate>
+
+namespace harvoln {
+
+// How a run ended, for a caller that acts on it (the command line's exit
+// code): whether the target now holds the run's rows.
+enum class RunOutcome {
+    NotSaved,  // refused, failed or rolled back
+    Saved,     // committed; also when the commit's answer was lost and the
+               // check found the run's merge group in the target
+    DryRun,    // a dry run that went through to its rollback
+    Unknown,   // the commit's answer was lost and so was the check
+};
+
+struct MergeOptions {
+    // The whole run, then a rollback instead of the commit.
+    bool dryRun = false;
+    // Filled just before the commit (or the rollback of a dry run).
+    RunSummary* summary = nullptr;
+    // The longest statement the run may send; 0: as the server's
+    // max_allowed_packet allows (tests set less to see batches cut).
+    int maxStatementBytes = 0;
+    // Set however the run ends, also when it throws (NotSaved).
+    RunOutcome* outcome = nullptr;
+    // The run's values as far as it got, however it ends.
+    RunState* state = nullptr;
+    // The day the run writes its documents on; null: the system's date when
+    // the run begins (tests fix it).
+    QDate today;
+};
+
+}  // namespace harvoln

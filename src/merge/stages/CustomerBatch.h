@@ -1,0 +1,28 @@
+#pragma once
+// One batch of copied customers, as the opening balances and contract
+// transfer read them from the target: in key order, at most kBatchCustomers.
+#include <QString>
+
+#include <vector>
+
+namespace harvoln {
+
+// Customers per batch of opening balances and contracts.
+inline constexpr int kBatchCustomers = 1000;
+
+struct BatchCustomer {
+    int idx = 0;  // U_INDEX in the target
+    // Opening-balance amounts as the server reads and subtracts the
+    // customer's balances, to the last digit of their column; empty for none.
+    QString overdue;    // U_SALDOZALEGLE, when above 0
+    QString notYetDue;  // the debt (-U_SALDO) beyond the overdue part
+    QString credit;     // U_SALDO, when above 0 and nothing is overdue
+    // ", <name>, <first name>, ... <town>": the customer's name and address
+    // columns as literals of their bytes, for its requests; empty for a
+    // customer without one.
+    QString names;
+};
+
+using CustomerBatch = std::vector<BatchCustomer>;
+
+}  // namespace harvoln

@@ -1,0 +1,185 @@
+// The exact text of every statement shape the stages write with their values
+// in place, pinned without a server: a change to a statement shows here
+// first, as a change of its text.
+#include "dataaccess/Exceptions.h"
+#include "merge/stages/ContractTransfer.h"
+#include "merge/stages/CustomerCopy.h"
+#include "merge/stages/DocumentNumbering.h"
+#include "merge/stages/OpeningBalances.h"
+#include "merge/stages/StatementWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace harvoln {
+namespace {
+
+const QString T = QStringLiteral("`cel`");
+
+// 29 February: the day before and 21 days on cross into March.
+const BalanceDates kLeapDay(QDate(2024, 2, 29));
+
+// Rows written one after another by one writer, as a batch writes them.
+QString Rows(const std::function<void(StatementWriter&)>& write, int rows)
+{
+    StatementWriter w;
+    QStringList taken;
+    for (int i = 0; i < rows; ++i) {
+        write(w);
+        taken.append(w.TakeSql());
+    }
+    return taken.join(QStringLiteral(" | "));
+}
+
+struct ShapeCase {
+    const char* name;
+    std::function<QString()> text;
+    const char* expected;
+};
+
+TEST(StatementText, EachShapeWritesExactlyThisText)
+{
+    const QStringList contractColumns = {QStringLiteral("UM_INDEX"),       QStringLiteral("UM_INDEXUSER"),
+                                         QStringLiteral("UM_NUMER"),       QStringLiteral("UM_NUMERTXT"),
+                                         QStringLiteral("UM_OPIS"),        QStringLiteral("UM_INDEXSZABLON"),
+                                         QStringLiteral("UM_DATAZAWARCIA")};
+    const std::vector<ShapeCase> cases = {
+        {"customer copy",
+         [] {
+             return CustomerCopyStatement(T,
+                                          {QStringLiteral("U_INDEX"), QStringLiteral("U_NRKLIENTA"),
+                                           QStringLiteral("U_NAZWISKO"), QStringLiteral("u_grupa10")},
+                                          70, 500, 9);
+         },
+         "insert into `cel`.Userdb (`U_INDEX`, `U_NRKLIENTA`, `U_NAZWISKO`, `u_grupa10`) select `U_INDEX` + 500, "
+         "`U_NRKLIENTA` + 70, `U_NAZWISKO`, 9 from Userdb order by U_INDEX"},
+        {"owned table copy",
+         [] {
+             return OwnedCopyStatement(
+                 T, QStringLiteral("Mac"), QStringLiteral("M_INDEX"), QStringLiteral("M_INDEXUSER"),
+                 {QStringLiteral("M_INDEX"), QStringLiteral("M_INDEXUSER"), QStringLiteral("M`AC")}, 40, 500);
+         },
+         "insert into `cel`.Mac (`M_INDEX`, `M_INDEXUSER`, `M``AC`) select `M_INDEX` + 40, `M_INDEXUSER` + 500, "
+         "`M``AC` from Mac order by M_INDEX"},
+        {"requests head", [] { return RequestsHead(T); },
+         "insert `cel`.Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
+         "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA, "
+         "PZ_SUMABRUTTO, PZ_NUMER, PZ_NUMERTXT, PZ_NAZWISKO, PZ_IMIE, PZ_ADR_ULICA, PZ_ADR_NRDOMU, PZ_ADR_NRLOKALU, "
+         "PZ_ADR_KOD, PZ_ADR_MIEJSCOWOSC) values "},
+        {"request rows, overdue then not yet due",
+         [] {
+             bool overdue = true;
+             int number = 10;
+             return Rows(
+                 [&](StatementWriter& w) {
+                     AppendRequestRow(w, kLeapDay,
+                                      {501, overdue, overdue ? QStringLiteral("120.50") : QStringLiteral("179.50"),
+                                       number++, QStringLiteral(", _cp1250 X'4B', NULL")},
+                                      QStringLiteral("/2/2024"));
+                     overdue = false;
+                 },
+                 2);
+         },
+         "(501, '2024-02-28', 'Bilans otwarcia z połączenia baz', '2024-02-28', 0, 'przelew', 0, '120.50', 0, "
+         "'120.50', '120.50', 10, '10/2/2024', _cp1250 X'4B', NULL) | "
+         "(501, '2024-02-29', 'Bilans otwarcia z połączenia baz', '2024-03-21', 0, 'przelew', 0, '179.50', 0, "
+         "'179.50', '179.50', 11, '11/2/2024', _cp1250 X'4B', NULL)"},
+        {"request positions head", [] { return RequestPositionsHead(T); },
+         "insert `cel`.PzPozycje(PZP_INDEXPZ, PZP_NAZWAUSLUGI, PZP_ILOSC, PZP_JEDNMIARY, PZP_SYMBOL, "
+         "PZP_WARTOSCBRUTTO, PZP_CENABRUTTO) values "},
+        {"request position rows",
+         [] {
+             int key = 301;
+             return Rows([&](StatementWriter& w) { AppendRequestPositionRow(w, key++, QStringLiteral("0.10")); }, 2);
+         },
+         "(301, 'Bilans otwarcia z połączenia baz', 1, 'szt.', 'BO', '0.10', '0.10') | "
+         "(302, 'Bilans otwarcia z połączenia baz', 1, 'szt.', 'BO', '0.10', '0.10')"},
+        {"payments head", [] { return PaymentsHead(T); },
+         "insert `cel`.Oplaty(O_INDEXUSER, O_DATAWPLATY, O_UWAGI, O_OPERATORID, O_FORMAPLATNOSCI, O_KWOTA, "
+         "O_DATADODANIA) values "},
+        {"payment row",
+         [] {
+             return Rows([](StatementWriter& w) { AppendPaymentRow(w, kLeapDay, 503, QStringLiteral("25.00")); }, 1);
+         },
+         "(503, '2024-02-29', 'Bilans otwarcia z połączenia baz', 0, 'przelew', '25.00', '2024-02-29')"},
+        {"contract copy",
+         [&] {
+             return ContractCopyStatement(T, {{7, 3, -1}, {9, 4, -2}, {5, 6, -3}}, 0, 2, 500, contractColumns);
+         },
+         "insert into `cel`.Umowy (`UM_INDEX`, `UM_INDEXUSER`, `UM_NUMER`, `UM_NUMERTXT`, `UM_OPIS`, "
+         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (0 - field(u.UM_INDEXUSER, 3, 4)), u.UM_INDEXUSER + 500, "
+         "u.UM_NUMER + 2000000000, concat(u.UM_NUMERTXT, ' (HARVOLN)'), 'Przeniesiona z bilansem otwarcia z HARVOLN "
+         "- bez możliwości edycji', 0, u.`UM_DATAZAWARCIA` from Umowy u where u.UM_INDEX in (7, 9) and "
+         "(u.UM_INDEXUSER, u.UM_INDEX) in ((3, 7), (4, 9)) order by u.UM_INDEXUSER"},
+        {"contract copy of a later slice",
+         [&] {
+             return ContractCopyStatement(T, {{7, 3, -1}, {9, 4, -2}, {5, 6, -3}}, 2, 3, 0, contractColumns);
+         },
+         "insert into `cel`.Umowy (`UM_INDEX`, `UM_INDEXUSER`, `UM_NUMER`, `UM_NUMERTXT`, `UM_OPIS`, "
+         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (-2 - field(u.UM_INDEXUSER, 6)), u.UM_INDEXUSER + 0, "
+         "u.UM_NUMER + 2000000000, concat(u.UM_NUMERTXT, ' (HARVOLN)'), 'Przeniesiona z bilansem otwarcia z HARVOLN "
+         "- bez możliwości edycji', 0, u.`UM_DATAZAWARCIA` from Umowy u where u.UM_INDEX in (5) and "
+         "(u.UM_INDEXUSER, u.UM_INDEX) in ((6, 5)) order by u.UM_INDEXUSER"},
+        {"numbering of payments, every key",
+         [] { return NumberingUpdate(QStringLiteral("`cel`.Oplaty"), kNumberedPayments, true); },
+         "update `cel`.Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER = ((O_INDEX - :p0) div :p1 + :p2), "
+         "O_NUMERTXT = concat(((O_INDEX - :p0) div :p1 + :p2), :p3) where O_INDEX>=:p0 and O_INDEX<=:p4 and "
+         "O_INDEXUSER>:p5"},
+        {"numbering of requests, keys in steps",
+         [] { return NumberingUpdate(QStringLiteral("`cel`.Pz"), kNumberedRequests, false); },
+         "update `cel`.Pz set PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA, PZ_NUMER = ((PZ_INDEX - :p0) div :p1 + :p2), "
+         "PZ_NUMERTXT = concat(((PZ_INDEX - :p0) div :p1 + :p2), :p3) where PZ_INDEX>=:p0 and PZ_INDEX<=:p4 and "
+         "PZ_INDEXUSER>:p5 and (PZ_INDEX - :p0) mod :p1 = 0"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text().toStdString(), c.expected);
+    }
+}
+
+TEST(StatementText, LiteralsAreQuotedAndEscapedInPlace)
+{
+    const struct {
+        const char* name;
+        LiteralValue value;
+        const char* expected;
+    } cases[] = {
+        {"negative number", std::int64_t{-2147483648LL}, "-2147483648"},
+        {"beyond 32 bits", std::int64_t{9007199254740993LL}, "9007199254740993"},
+        {"decimal text stays text", QStringLiteral("12.50"), "'12.50'"},
+        {"quotes and backslash", QStringLiteral("O'Brien \"x\" \\"), R"('O\'Brien \"x\" \\')"},
+        {"control characters", QStringLiteral("a\nb\rc") + QChar(0) + QChar(0x1a), R"('a\nb\rc\0\Z')"},
+        {"Polish letters", QStringLiteral("Łódź"), "'Łódź'"},
+        {"a letter cp1250 lacks", QStringLiteral("€ ü ß ĳ"), "'€ ü ß ?'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatementWriter w;
+        w << QStringLiteral("(") << Literal{c.value} << QStringLiteral(")");
+        EXPECT_EQ(w.Sql().toStdString(), std::string("(") + c.expected + ")");
+        EXPECT_EQ(LiteralText(c.value).toStdString(), c.expected);
+    }
+}
+
+TEST(StatementText, SharedValueIsWrittenOnceAndRepeated)
+{
+    StatementWriter w;
+    w << Shared{QStringLiteral("note"), QStringLiteral("it's")} << QStringLiteral(", ");
+    const QString first = w.TakeSql();
+    // The key, not the value, tells the writer what it knows.
+    w << Shared{QStringLiteral("note"), QStringLiteral("other")};
+    EXPECT_EQ(first.toStdString(), R"('it\'s', )");
+    EXPECT_EQ(w.Sql().toStdString(), R"('it\'s')");
+}
+
+TEST(StatementText, ReplacementOfAMissingColumnIsRefused)
+{
+    StatementWriter w;
+    EXPECT_THROW(AppendCopySelectList(w, QStringLiteral("Mac"), {QStringLiteral("M_INDEX")}, QString(),
+                                      {{QStringLiteral("M_INDEXUSER"), [](StatementWriter&) {}}}),
+                 Exception);
+}
+
+}  // namespace
+}  // namespace harvoln
