@@ -166,12 +166,16 @@ harvoln__qtbase_directwrite_needs_direct2d() {
 # that sends the password readable. TLS through the same static OpenSSL as
 # the program's RSA login, not Windows' Schannel: what the tests check under
 # Wine is then what runs on Windows (Wine's Schannel crashes on the client's
-# first query of a TLS session).
+# first query of a TLS session). OpenSSL's static libraries need Windows'
+# sockets and certificate store; a check of the OpenSSL flavour runs under
+# Wine.
 harvoln__build_mariadb() {
     local source=$1/libmariadb scratch=$2 prefix=$3
     harvoln__cmake_windows -S "$source" -B "$scratch" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DWITH_UNIT_TESTS=OFF -DWITH_CURL=OFF -DWITH_EXTERNAL_ZLIB=OFF \
         -DWITH_SSL=OPENSSL -DOPENSSL_ROOT_DIR="$HARVOLN_WIN_OPENSSL" -DOPENSSL_USE_STATIC_LIBS=TRUE \
+        -DHARVOLN_WINDOWS_PREFIXES="$HARVOLN_WIN_OPENSSL" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+        -DCMAKE_C_STANDARD_LIBRARIES="-lws2_32 -lcrypt32 -luser32 -ladvapi32 -lkernel32" \
         -DCLIENT_PLUGIN_CLIENT_ED25519=STATIC -DCLIENT_PLUGIN_DIALOG=OFF \
         -DCLIENT_PLUGIN_CACHING_SHA2_PASSWORD=OFF -DCLIENT_PLUGIN_SHA256_PASSWORD=OFF \
         -DCLIENT_PLUGIN_AUTH_GSSAPI_CLIENT=OFF -DCLIENT_PLUGIN_MYSQL_OLD_PASSWORD=OFF \
