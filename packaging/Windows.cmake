@@ -61,4 +61,7 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME HARVOLN.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES HARVOLN HARVOLN)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# A 64-bit installer, like the programs it installs (NSIS makes 32-bit ones
+# unless told, which a 64-bit-only Windows or Wine cannot start).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 include(CPack)
