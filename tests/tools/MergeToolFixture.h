@@ -163,6 +163,19 @@ protected:
         EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("Zle-Haslo-77")));
     }
 
+    // Every case in turn; none of them changes the target.
+    template <std::size_t N>
+    void CheckOptionFiles(const OptionFileCase (&cases)[N])
+    {
+        const auto before = billing::TableChecksums(db(), target_);
+        for (const OptionFileCase& c : cases) {
+            CheckOptionFile(c);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    }
+
     std::string source_;
     std::string target_;
     QTemporaryDir home_;

@@ -156,13 +156,7 @@ TEST_F(MergeToolTest, OptionFileGivesWhatTheCommandLineLeavesOut)
         {"wrong password in the file", wrongPassword, inHome, kOwnerOnly, databases, false, 1, "Access denied"},
         {"HARVOLN_PASSWORD wins", wrongPassword, inHome, kOwnerOnly, databases, true, 0, ""},
     };
-    const auto before = billing::TableChecksums(db(), target_);
-    for (const OptionFileCase& c : cases) {
-        CheckOptionFile(c);
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    CheckOptionFiles(cases);
 }
 
 // --report: the run's record as JSON, against what the database holds.

@@ -39,13 +39,7 @@ TEST_F(MergeToolTest, OptionFileOthersMayReadIsWarnedAndOneTheyMayChangeSkipped)
         {"file anyone can change", RightOptionFile(), OptionFileInHome(), othersWrite, DatabasesOnly(), false, 2,
          "pominięty"},
     };
-    const auto before = billing::TableChecksums(db(), target_);
-    for (const OptionFileCase& c : cases) {
-        CheckOptionFile(c);
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    CheckOptionFiles(cases);
 }
 
 // The report is for its owner alone (0600), whether the run writes it anew
