@@ -6,7 +6,8 @@
 #   installs those of the packages that are missing: dpkg-query decides,
 #   apt-get update and apt-get install -y run only when something is missing,
 #   through sudo when not root (without sudo it says what to install and
-#   how). A second run installs nothing.
+#   how). A second run installs nothing. While another installer holds
+#   dpkg's lock, apt-get waits for it (up to ten minutes) instead of failing.
 
 # Build and test: compiler, CMake, Qt 6 (Core, Gui, Widgets, Test), MariaDB
 # Connector/C and OpenSSL (the server's RSA key at login; test certificates),
@@ -72,6 +73,9 @@ harvoln_install_packages() {
         sudo=(sudo)
     fi
     echo "== packages: installing ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+    # Another installer (a second script, unattended upgrades) may hold
+    # dpkg's lock: wait for it for up to ten minutes rather than fail at once.
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" "${apt[@]}" update
+    "${sudo[@]}" "${apt[@]}" install -y "${missing[@]}"
 }
