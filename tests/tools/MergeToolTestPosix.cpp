@@ -336,5 +336,59 @@ TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
     EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
 }
 
+// Ctrl-C on a terminal: the status line goes at once and is not drawn
+// again while the transaction rolls back, and a line says what happens.
+TEST_F(MergeToolTest, CtrlCOnATerminalStopsTheStatusLineAtOnceAndSaysSo)
+{
+    const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
+    billing::GeneratorOptions generated;
+    generated.customers = 20000;
+    billing::GenerateBillingData(db(), big, generated);
+    const auto before = billing::TableChecksums(db(), target_);
+    const QByteArray stopping = QStringLiteral("Przerywanie: wycofywanie transakcji…").toUtf8();
+    const struct {
+        const char* name;
+        bool devicesLocked;  // the run waits in a long statement
+        QByteArray status;   // what the status line shows then
+    } cases[] = {
+        {"during the bar", false, QStringLiteral(" klientów, ").toUtf8()},
+        {"during a long statement", true, QStringLiteral("  trwa… 0:0").toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.devicesLocked)
+            db().Exec("lock tables " + Name(target_) + ".Mac read");
+        QStringList arguments = Connection(target_);
+        arguments[5] = QString::fromStdString(big);
+        TerminalRun run(arguments);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+        for (int i = 0; i < 100 && run.Echoes(); ++i)
+            ::usleep(20000);
+        run.Type(QByteArray::fromStdString(options().password) + "\n");
+        const QByteArray shown = run.WaitFor(c.status);
+        QElapsedTimer sinceKey;
+        run.Type("\x03");
+        sinceKey.start();
+        const QByteArray said = run.WaitFor(stopping);
+        const qint64 took = sinceKey.elapsed();
+        if (c.devicesLocked)
+            db().Exec("unlock tables");
+        ASSERT_TRUE(shown.contains(c.status)) << shown.toStdString();
+        EXPECT_TRUE(said.contains(stopping)) << said.toStdString();
+        EXPECT_LE(took, 500);
+        ASSERT_TRUE(run.Ended());
+        const QByteArray screen = run.Screen();
+        const QByteArray after = screen.mid(screen.indexOf(stopping));
+        // No status line is drawn (or cleared) after it.
+        EXPECT_FALSE(after.contains("\x1b[K")) << after.toStdString();
+        EXPECT_FALSE(after.contains(c.status)) << after.toStdString();
+        EXPECT_TRUE(
+            after.contains(QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.").toUtf8()))
+            << after.toStdString();
+        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    }
+}
+
 }  // namespace
 }  // namespace harvoln::tooltest
