@@ -28,7 +28,8 @@
 # --fresh deletes DIR (and the folder it links to) first (tests); without it
 # an existing data directory is kept (demo). Each start picks a free port
 # unless --port is given, and sets a new random password for 'harvoln'.
-# stop removes DIR/env, and the server folder when it lies under /var/tmp.
+# stop removes DIR/env, and the server folder when it lies under /var/tmp,
+# and says which server it stopped (or that none was running).
 # --binlog writes a binary log in statement format, as a server feeding
 # statement-based replicas does, so that tests see which statements the
 # server calls unsafe to replay.
@@ -202,6 +203,9 @@ privatedb_stop() {
             echo "privatedb: server $pid did not stop in 30 s, killing it" >&2
             kill -KILL "$pid" 2>/dev/null || true
         fi
+        echo "privatedb: stopped the server $pid of $dir"
+    else
+        echo "privatedb: no server was running in $dir"
     fi
     # A pid file that names another process (the server died, the pid went
     # to someone else) is only removed; that process is none of ours.
