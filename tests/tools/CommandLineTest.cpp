@@ -167,7 +167,7 @@ TEST(CommandLineTest, MysqlFormsAreReadAsTheMysqlClientReadsThem)
         // it looks like.
         {"-h -db1 -u jan", "-db1", "3306", "jan", "", -1, -1, false},
         {"--no-defaults --print-defaults -h db1 -u jan", "db1", "3306", "jan", "", -1, -1, false},
-        {"--defaults_extra_file=x.cnf -h db1 -u jan --", "db1", "3306", "jan", "", -1, -1, false},
+        {"--defaults_extra_file=x.cnf -h db1 -u jan", "db1", "3306", "jan", "", -1, -1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -535,7 +535,7 @@ TEST_F(MergeToolTest, PipeTellsEachStageBeforeItsProgressAndCountsTheMarks)
     const QString counted = QStringLiteral("… (%1 punkt").arg(marks);
     const qsizetype stage = lines.indexOf(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
     const qsizetype progress = lines.indexOf(QStringLiteral("Klienci: 40 z 40"));
-    const qsizetype count = lines.indexOf(QRegularExpression(QStringLiteral("^… \\(\\d+ punkt")));
+    const qsizetype count = lines.indexOf(QRegularExpression(QStringLiteral("… \\(\\d+ punkt.*")));
     const qsizetype next = lines.indexOf(QStringLiteral("Uzgadnianie numeracji dokumentów"));
     EXPECT_TRUE(stage >= 0 && stage < progress && progress < count && count < next)
         << stage << " " << progress << " " << count << " " << next << "\n"
@@ -568,7 +568,7 @@ TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
          {QStringLiteral("--server"), QStringLiteral("192.0.2.1"), QStringLiteral("--version")},
          "harvoln-merge " HARVOLN_VERSION "\n",
          true},
-        {"help lists --version", {QStringLiteral("--help")}, "\n  --version ", false},
+        {"help lists --version", {QStringLiteral("--help")}, "\n  -V, --version ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
