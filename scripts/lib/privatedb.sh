@@ -315,7 +315,8 @@ privatedb_start() {
 
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    privatedb_stop "$dir"
+    # A server left running here goes first; no word when there was none.
+    privatedb_stop "$dir" | grep -v -F "no server was running" || true
     # What servers started before the server folder existed left in DIR.
     rm -rf "$dir/data" "$dir/mysqld.sock" "$dir/install.log" "$dir/server.log"
     if ((fresh)); then
