@@ -190,7 +190,10 @@ privatedb_env() {
 privatedb_stop() {
     local dir=${1:?usage: privatedb_stop DIR}
     local pid i file stale home
-    [[ -d "$dir" ]] || return 0
+    if [[ ! -d "$dir" ]]; then
+        echo "privatedb: no server was running in $dir"
+        return 0
+    fi
     dir=$(cd "$dir" && pwd)
     home=$(privatedb__home "$dir")
     if pid=$(privatedb__running_pid "$dir"); then
