@@ -3,6 +3,8 @@
 // reads and writes.
 #include "MergeToolFixture.h"
 
+#include "support/TestSocket.h"
+
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -334,6 +336,47 @@ TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
     EXPECT_TRUE(screen.contains(ticking)) << screen.toStdString();
     ASSERT_TRUE(run.Ended());
     EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
+}
+
+// A password on the command line is taken with a warning, and the process
+// list shows x in its place while the program runs (here: while it waits
+// for a server that accepted the connection and says nothing).
+TEST(MergeToolCallTest, PasswordOnTheCommandLineIsWarnedAndHiddenFromTheProcessList)
+{
+    const struct {
+        const char* name;
+        QStringList password;  // the words that give it
+        QByteArray shown;      // what /proc shows of them
+    } cases[] = {
+        {"-pSECRET", {QStringLiteral("-pTajne-77")}, QByteArrayLiteral("-pxxxxxxxx")},
+        {"--password=SECRET", {QStringLiteral("--password=Tajne-77")}, QByteArrayLiteral("--password=xxxxxxxx")},
+        {"among other letters", {QStringLiteral("-vpTajne-77")}, QByteArrayLiteral("-vpxxxxxxxx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TcpSocket silent = test::TcpSocket::Listen(1);
+        QProcess tool;
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL),
+                   QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-P"),
+                               QString::number(silent.LocalPort()), QStringLiteral("-u"), QStringLiteral("nikt")}
+                       + c.password
+                       + QStringList{QStringLiteral("--source"), QStringLiteral("a"), QStringLiteral("--target"),
+                                     QStringLiteral("b")});
+        ASSERT_TRUE(tool.waitForStarted());
+        ASSERT_TRUE(silent.WaitReadable(30000));
+        const test::TcpSocket accepted = silent.Accept();
+        ASSERT_TRUE(accepted.Valid());
+        QFile list(QStringLiteral("/proc/%1/cmdline").arg(tool.processId()));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        const QByteArray arguments = list.readAll();
+        tool.kill();
+        tool.waitForFinished();
+        EXPECT_FALSE(arguments.contains("Tajne-77")) << arguments.toStdString();
+        EXPECT_TRUE(arguments.contains(c.shown + '\0')) << arguments.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError())
+                        .contains(QStringLiteral("uwaga: hasło podane w wierszu poleceń mogą odczytać inni")));
+    }
 }
 
 // Ctrl-C on a terminal: the status line goes at once and is not drawn
