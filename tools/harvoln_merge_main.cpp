@@ -76,7 +76,7 @@ const char* const kUsage =
     "  -?, --help           ten tekst\n"
     "  -V, --version        wersja programu\n"
     "\n"
-    "Opcje plików opcji, jak w kliencie mysql tylko na początku, przed innymi:\n"
+    "Opcje plików opcji (jak w kliencie mysql: tylko na początku, przed innymi):\n"
     "  --no-defaults        nie czytaj żadnego pliku opcji\n"
     "  --defaults-file=PLIK czytaj tylko ten plik zamiast ~/.my.cnf\n"
     "  --defaults-extra-file=PLIK\n"
