@@ -19,14 +19,15 @@ _harvoln_merge() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local -a options=() file_options=() value_options=()
     while IFS= read -r line; do
-        [[ "$line" =~ ^[[:space:]]+(-[[:alnum:]],[[:space:]]+)?(--[[:alnum:]][[:alnum:]-]*)([ =]([^[:space:]]+))? ]] ||
+        [[ "$line" =~ ^[[:space:]]+(-[^[:space:],],[[:space:]]+)?(--[[:alnum:]][[:alnum:]-]*)([ =]([^[:space:]]+))? ]] ||
             continue
         option=${BASH_REMATCH[2]}
         value=${BASH_REMATCH[4]}
         options+=("$option")
         [[ -n "$value" ]] || continue
         case $option=$value in
-            *=*PLIK* | *=*FILE* | *=*ŚCIEŻKA* | *=*PATH* | --defaults-file=* | --report=* | --ssl-*=*)
+            *=*PLIK* | *=*FILE* | *=*ŚCIEŻKA* | *=*PATH* | --defaults-file=* | --defaults-extra-file=* | --report=* | \
+                --ssl-*=* | --socket=*)
                 file_options+=("$option")
                 ;;
             *)

@@ -13,7 +13,7 @@ endif()
 
 execute_process(COMMAND dpkg-deb --contents "${deb}" OUTPUT_VARIABLE contents)
 foreach(file usr/bin/HARVOLN usr/bin/harvoln-merge usr/share/man/man1/harvoln-merge.1.gz
-             usr/share/bash-completion/completions/harvoln-merge usr/share/doc/harvoln/copyright
+             usr/share/man/man1/HARVOLN.1.gz usr/share/bash-completion/completions/harvoln-merge usr/share/doc/harvoln/copyright
              usr/share/doc/harvoln/changelog.gz usr/share/applications/harvoln.desktop)
   if(NOT contents MATCHES " \\./${file}\n")
     message(FATAL_ERROR "the package lacks ${file}:\n${contents}")
@@ -26,7 +26,32 @@ if(NOT maintainer MATCHES "^[^<]+ <[^@ ]+@[^ ]+\\.[a-z]+>$" OR maintainer MATCHE
   message(FATAL_ERROR "maintainer '${maintainer}' is no usable name and address")
 endif()
 
+execute_process(COMMAND dpkg-deb --field "${deb}" Recommends OUTPUT_VARIABLE recommends)
+if(NOT recommends MATCHES "bash-completion")
+  message(FATAL_ERROR "the package does not recommend bash-completion: ${recommends}")
+endif()
+
 execute_process(COMMAND dpkg-deb --extract "${deb}" "${OUT}/root")
+# Both man pages render with every section an operator looks for, at 80
+# columns without an option name broken at a hyphen.
+set(sections_harvoln-merge NAZWA SKŁADNIA OPIS OPCJE PLIKI ŚRODOWISKO "KOD WYJŚCIA" PRZYKŁADY "ZOBACZ TAKŻE")
+set(sections_HARVOLN NAZWA SKŁADNIA OPIS ŚRODOWISKO "ZOBACZ TAKŻE")
+foreach(page harvoln-merge HARVOLN)
+  execute_process(COMMAND env LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l
+                          "${OUT}/root/usr/share/man/man1/${page}.1.gz"
+                  COMMAND col -b RESULT_VARIABLE rendered OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
+  if(NOT rendered EQUAL 0 OR warnings)
+    message(FATAL_ERROR "man -l ${page}.1.gz failed (${rendered}):\n${warnings}")
+  endif()
+  foreach(section IN LISTS sections_${page})
+    if(NOT text MATCHES "\n${section}\n")
+      message(FATAL_ERROR "${page}(1) has no section ${section}:\n${text}")
+    endif()
+  endforeach()
+  if(text MATCHES "[a-z]-\n")
+    message(FATAL_ERROR "${page}(1) breaks a word at a hyphen:\n${text}")
+  endif()
+endforeach()
 foreach(program usr/bin/HARVOLN usr/bin/harvoln-merge)
   execute_process(COMMAND readelf --section-headers "${OUT}/root/${program}" OUTPUT_VARIABLE sections)
   if(sections MATCHES "\\.symtab")
@@ -39,6 +64,10 @@ execute_process(COMMAND "${LINTIAN}" --fail-on error "${deb}" RESULT_VARIABLE li
                 ERROR_VARIABLE found)
 if(NOT linted EQUAL 0)
   message(FATAL_ERROR "lintian reports errors (${linted}):\n${found}")
+endif()
+# Nor any warning about the man pages.
+if(found MATCHES "(^|\n)[EW]: [^\n]*man ?page")
+  message(FATAL_ERROR "lintian warns about the man pages:\n${found}")
 endif()
 file(REMOVE_RECURSE "${OUT}")
 message(STATUS "package checked; lintian says:\n${found}")

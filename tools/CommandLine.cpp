@@ -1,38 +1,53 @@
 #include "CommandLine.h"
 
-#include <algorithm>
-#include <iterator>
+#include "OptionParser.h"
+
+#include <vector>
 
 namespace harvoln {
 
 namespace {
 
-struct ValueOption {
-    const char* name;
-    std::optional<QString> CommandLine::*field;
+// Every option: its names (the mysql client's first, ours after), its
+// letter, and where its value or flag goes.
+struct Option {
+    OptionSpec spec;
+    std::optional<QString> CommandLine::*text = nullptr;
+    bool CommandLine::*flag = nullptr;
+    bool aboutOptionFiles = false;  // must come before all other options
 };
 
-const ValueOption kValueOptions[] = {
-    {"--server", &CommandLine::server},
-    {"--port", &CommandLine::port},
-    {"--source", &CommandLine::source},
-    {"--target", &CommandLine::target},
-    {"--user", &CommandLine::user},
-    {"--ssl-ca", &CommandLine::sslCa},
-    {"--ssl-fingerprint", &CommandLine::sslFingerprint},
-    {"--defaults-file", &CommandLine::defaultsFile},
-    {"--report", &CommandLine::report},
-};
+QStringList Names(const char* names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '));
+}
 
-struct FlagOption {
-    const char* name;
-    bool CommandLine::*field;
-};
-
-const FlagOption kFlags[] = {
-    {"--dry-run", &CommandLine::dryRun}, {"--verbose", &CommandLine::verbose}, {"--help", &CommandLine::help},
-    {"-h", &CommandLine::help},          {"--version", &CommandLine::version},
-};
+const std::vector<Option>& Options()
+{
+    using enum OptionValue;
+    static const std::vector<Option> options = {
+        {{Names("host server"), 'h', Required}, &CommandLine::server},
+        {{Names("port"), 'P', Required}, &CommandLine::port},
+        {{Names("user"), 'u', Required}, &CommandLine::user},
+        {{Names("password"), 'p', Optional}, &CommandLine::password},
+        {{Names("socket"), 'S', Required}, &CommandLine::socket},
+        {{Names("protocol"), 0, Required}, &CommandLine::protocol},
+        {{Names("source"), 0, Required}, &CommandLine::source},
+        {{Names("target"), 0, Required}, &CommandLine::target},
+        {{Names("ssl-ca"), 0, Required}, &CommandLine::sslCa},
+        {{Names("ssl-fingerprint"), 0, Required}, &CommandLine::sslFingerprint},
+        {{Names("report"), 0, Required}, &CommandLine::report},
+        {{Names("defaults-file"), 0, Required}, &CommandLine::defaultsFile, nullptr, true},
+        {{Names("defaults-extra-file"), 0, Required}, &CommandLine::defaultsExtraFile, nullptr, true},
+        {{Names("no-defaults"), 0, None}, nullptr, &CommandLine::noDefaults, true},
+        {{Names("print-defaults"), 0, None}, nullptr, &CommandLine::printDefaults, true},
+        {{Names("dry-run"), 0, None}, nullptr, &CommandLine::dryRun},
+        {{Names("verbose"), 'v', None}, nullptr, &CommandLine::verbose},
+        {{Names("help"), '?', None}, nullptr, &CommandLine::help},
+        {{Names("version"), 'V', None}, nullptr, &CommandLine::version},
+    };
+    return options;
+}
 
 // Digits only (no sign, no blanks), from 1 to 65535.
 bool IsPort(const QString& text)
@@ -52,47 +67,55 @@ Parsed ParseCommandLine(const QStringList& arguments)
 {
     Parsed parsed;
     CommandLine& line = parsed.line;
-    QStringList seen;
     const auto fail = [&](const QString& problem) {
         parsed.problem = problem;
         return parsed;
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const qsizetype equals = argument.startsWith(QLatin1String("--")) ? argument.indexOf(QLatin1Char('=')) : -1;
-        const QString name = equals < 0 ? argument : argument.left(equals);
-        if (name == QLatin1String("--password"))
-            return fail(
-                QStringLiteral("hasła nie podaje się w wierszu poleceń (widać je na liście procesów); ustaw "
-                               "HARVOLN_PASSWORD, zapisz je w pliku opcji albo wpisz je, gdy program zapyta"));
-        // -h and --help are one option.
-        const QString canonical = name == QLatin1String("-h") ? QStringLiteral("--help") : name;
-        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
-                                       [&](const FlagOption& o) { return name == QLatin1String(o.name); });
-        const auto valued = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
-                                         [&](const ValueOption& o) { return name == QLatin1String(o.name); });
-        if (flag == std::end(kFlags) && valued == std::end(kValueOptions))
-            return fail(QStringLiteral("nieznana opcja %1").arg(argument));
-        if (seen.contains(canonical))
-            return fail(QStringLiteral("opcja %1 podana dwa razy").arg(canonical));
-        seen << canonical;
-        if (flag != std::end(kFlags)) {
-            if (equals >= 0)
-                return fail(QStringLiteral("opcja %1 nie przyjmuje wartości").arg(name));
-            line.*(flag->field) = true;
+    const std::vector<Option>& options = Options();
+    std::vector<OptionSpec> specs;
+    for (const Option& option : options)
+        specs.push_back(option.spec);
+    const ParsedOptions given = ParseOptions(specs, arguments);
+    if (!given.problem.isEmpty())
+        return fail(given.problem);
+
+    std::vector<bool> seen(options.size(), false);
+    bool otherSeen = false;
+    for (const GivenOption& g : given.given) {
+        const Option& option = options[static_cast<std::size_t>(g.spec)];
+        if (seen[static_cast<std::size_t>(g.spec)])
+            return fail(QStringLiteral("opcja %1 podana dwa razy").arg(g.as));
+        seen[static_cast<std::size_t>(g.spec)] = true;
+        // The mysql client reads its option files before it looks at the
+        // rest, and so these only where it does: first.
+        if (option.aboutOptionFiles && otherSeen)
+            return fail(QStringLiteral("opcja %1 musi stać przed wszystkimi innymi opcjami").arg(g.as));
+        otherSeen = otherSeen || !option.aboutOptionFiles;
+        if (option.flag) {
+            line.*(option.flag) = true;
             continue;
         }
-        if (equals >= 0) {
-            line.*(valued->field) = argument.mid(equals + 1);
+        if (option.text == &CommandLine::password) {
+            line.askPassword = !g.value;
+            line.password = g.value;
+            line.passwordWord = g.value ? g.word : -1;
+            line.passwordOffset = g.value ? g.valueOffset : -1;
             continue;
         }
-        if (i + 1 >= arguments.size())
-            return fail(QStringLiteral("opcja %1 wymaga wartości").arg(name));
-        line.*(valued->field) = arguments[++i];
+        line.*(option.text) = g.value;
     }
+    if (line.help || line.version)
+        return parsed;
     if (line.port && !IsPort(*line.port))
         return fail(QStringLiteral("port to liczba od 1 do 65535, a podano \"%1\"").arg(*line.port));
-    if (line.help || line.version)
+    if (line.protocol) {
+        const QString protocol = line.protocol->toUpper();
+        if (protocol != QLatin1String("TCP") && protocol != QLatin1String("SOCKET"))
+            return fail(QStringLiteral("protokół %1 nie jest obsługiwany: --protocol=TCP albo --protocol=SOCKET")
+                            .arg(*line.protocol));
+        line.protocol = protocol;
+    }
+    if (line.printDefaults)
         return parsed;
     QStringList missing;
     if (!line.source)
@@ -117,12 +140,16 @@ Settled SettleSettings(const CommandLine& line, const OptionValues& file)
     const auto pick = [](const std::optional<QString>& given, const std::optional<QString>& fromFile) {
         return given ? given : fromFile;
     };
-    const std::optional<QString> server = pick(line.server, file.host);
+    std::optional<QString> server = pick(line.server, file.host);
     const std::optional<QString> user = pick(line.user, file.user);
     const std::optional<QString> port = pick(line.port, file.port);
+    const bool overSocket = line.protocol == QLatin1String("SOCKET") || (!server && line.socket);
+    // Over the socket the server is this computer, as for the mysql client.
+    if (overSocket && !server)
+        server = QStringLiteral("localhost");
     QStringList missing;
     if (!server)
-        missing << QStringLiteral("--server");
+        missing << QStringLiteral("--host");
     if (!user)
         missing << QStringLiteral("--user");
     if (!missing.isEmpty()) {
@@ -140,7 +167,23 @@ Settled SettleSettings(const CommandLine& line, const OptionValues& file)
     settings.target = line.target.value_or(QString());
     settings.sslCa = line.sslCa.value_or(QString());
     settings.sslFingerprint = line.sslFingerprint.value_or(QString());
+    settings.socket = line.socket.value_or(QString());
+    settings.protocol = line.protocol.value_or(QString());
     return settled;
+}
+
+QString DefaultsAsArguments(const OptionValues& file)
+{
+    QStringList words;
+    if (file.host)
+        words << QStringLiteral("--host=") + *file.host;
+    if (file.port)
+        words << QStringLiteral("--port=") + *file.port;
+    if (file.user)
+        words << QStringLiteral("--user=") + *file.user;
+    if (file.password)
+        words << QStringLiteral("--password=*****");
+    return words.join(QLatin1Char(' '));
 }
 
 }  // namespace harvoln

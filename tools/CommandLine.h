@@ -1,6 +1,8 @@
 #pragma once
-// The arguments of harvoln-merge, checked before anything connects: every
-// wrong call is told with the usage and exit code 2.
+// The arguments of harvoln-merge, checked before anything connects, in the
+// mysql client's forms (-h HOST, -uUSER, --port=PORT, -p ...) with the
+// program's own names (--server) as aliases: every wrong call is told in
+// one line, and exits with code 2.
 #include "OptionFile.h"
 
 #include "merge/MergeView.h"
@@ -13,7 +15,7 @@
 namespace harvoln {
 
 struct CommandLine {
-    // As given; the password is never among them.
+    // As given.
     std::optional<QString> server;
     std::optional<QString> port;
     std::optional<QString> source;
@@ -21,8 +23,19 @@ struct CommandLine {
     std::optional<QString> user;
     std::optional<QString> sslCa;
     std::optional<QString> sslFingerprint;
+    std::optional<QString> socket;
+    std::optional<QString> protocol;  // "TCP" or "SOCKET", upper case
     std::optional<QString> defaultsFile;
+    std::optional<QString> defaultsExtraFile;
     std::optional<QString> report;
+    // -pSECRET or --password=SECRET: anyone who lists the processes can
+    // read it; the program warns and hides it from the list where it can.
+    std::optional<QString> password;
+    qsizetype passwordWord = -1;    // the argument that holds it
+    qsizetype passwordOffset = -1;  // where in that argument it starts
+    bool askPassword = false;       // -p or --password alone: always asked for
+    bool noDefaults = false;
+    bool printDefaults = false;
     bool dryRun = false;
     bool verbose = false;
     bool help = false;
@@ -31,11 +44,12 @@ struct CommandLine {
 
 struct Parsed {
     CommandLine line;
-    QString problem;  // empty: a right call
+    QString problem;  // one line; empty: a right call
 };
 
-// The arguments after the program's name. "--name value" and
-// "--name=value" alike; an option given twice is a wrong call.
+// The arguments after the program's name. An option given twice (under
+// any of its names) is a wrong call; so are the options about option files
+// anywhere but before all others, as the mysql client has them.
 Parsed ParseCommandLine(const QStringList& arguments);
 
 struct Settled {
@@ -47,5 +61,9 @@ struct Settled {
 // Checks what a run needs: server, user, both databases, a port from 1 to
 // 65535, and a source that is not the target.
 Settled SettleSettings(const CommandLine& line, const OptionValues& file);
+
+// What --print-defaults shows: the options the option files give, as the
+// mysql client shows them, the password masked.
+QString DefaultsAsArguments(const OptionValues& file);
 
 }  // namespace harvoln

@@ -1,6 +1,7 @@
 #include "ConsoleMergeView.h"
 
 #include "Console.h"
+#include "LogLines.h"
 #include "ProgressText.h"
 
 #include <QRegularExpression>
@@ -52,6 +53,10 @@ ConsoleMergeView::~ConsoleMergeView()
 void ConsoleMergeView::LogAddLine(const QString& line)
 {
     const std::lock_guard lock(mutex_);
+    if (!terminal_) {
+        PrintLines(lines_.AddLine(line));
+        return;
+    }
     // An added line starts on a line of its own, also after appended text.
     Write((pending_.isEmpty() ? QString() : kLineBreak) + line + kLineBreak);
 }
@@ -59,11 +64,21 @@ void ConsoleMergeView::LogAddLine(const QString& line)
 void ConsoleMergeView::LogAppend(const QString& text)
 {
     const std::lock_guard lock(mutex_);
+    if (!terminal_) {
+        PrintLines(lines_.Append(text));
+        return;
+    }
     // On a terminal the bar counts the customers; thousands of marks would
     // push the log off the screen.
-    if (terminal_ && OnlyProgressMarks(text))
+    if (OnlyProgressMarks(text))
         return;
     Write(text);
+}
+
+void ConsoleMergeView::PrintLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        PrintLine(line);
 }
 
 void ConsoleMergeView::Write(const QString& text)
@@ -127,8 +142,24 @@ void ConsoleMergeView::ReportProgress(long long done, long long total)
         DrawStatus();
         return;
     }
+    // After the line of the stage whose progress it is.
+    PrintLines(lines_.BeforeProgress());
     Put(out_, QStringLiteral("Klienci: %1 z %2\n").arg(done).arg(total));
     std::fflush(out_);
+}
+
+void ConsoleMergeView::Interrupting()
+{
+    const std::lock_guard lock(mutex_);
+    if (interrupted_)
+        return;
+    // The bar would go on counting and its estimate growing while the
+    // rollback runs: it goes, and says why.
+    ClearStatus();
+    interrupted_ = true;
+    std::fflush(out_);
+    Put(err_, QStringLiteral("Przerywanie: wycofywanie transakcji…\n"));
+    std::fflush(err_);
 }
 
 void ConsoleMergeView::ClearStatus()
@@ -141,7 +172,7 @@ void ConsoleMergeView::ClearStatus()
 
 void ConsoleMergeView::DrawStatus()
 {
-    if (!terminal_ || !stageStarted_)
+    if (!terminal_ || !stageStarted_ || interrupted_)
         return;
     const Clock::time_point now = Clock::now();
     QString status;
@@ -183,6 +214,7 @@ void ConsoleMergeView::Finish()
 {
     StopTicker();
     const std::lock_guard lock(mutex_);
+    PrintLines(lines_.Finish());
     if (pending_.size() > shownOfPending_)
         PrintLine(pending_.mid(shownOfPending_));
     pending_.clear();

@@ -3,7 +3,9 @@
 // UTF-8 lines, dialogs to standard error. On a terminal a status line stands
 // below the log: how long the current stage has run, then the bar of the
 // customers done; the log's progress marks stay out of it. Through a pipe,
-// plain lines.
+// plain lines, the marks counted (LogLines).
+#include "LogLines.h"
+
 #include "merge/MergeView.h"
 
 #include <QString>
@@ -36,11 +38,17 @@ public:
     // Prints what is left of an unfinished line and clears the status line.
     void Finish();
 
+    // The run is being stopped (Ctrl-C): from any thread. The status line
+    // goes at once and is not drawn again; a line says the transaction is
+    // being rolled back.
+    void Interrupting();
+
 private:
     using Clock = std::chrono::steady_clock;
 
     void Write(const QString& text);
     void PrintLine(const QString& line);
+    void PrintLines(const QStringList& lines);
     void ClearStatus();
     void DrawStatus();
     void Tick();
@@ -58,6 +66,8 @@ private:
     Clock::time_point barStart_{};
     bool stageStarted_ = false;
     bool statusShown_ = false;
+    bool interrupted_ = false;
+    LogLines lines_;  // through a pipe
 
     // The status line is redrawn every second, also while the run waits
     // for a long statement; the run's output and the redraw take turns.

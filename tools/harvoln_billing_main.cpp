@@ -2,58 +2,76 @@
 // fills it with generated data (billing/Generator.h). Used by scripts/demo
 // and scripts/bench.
 //
-// The password never appears on the command line: --password-env names the
-// environment variable that holds it (HARVOLN_TEST_PASSWORD by default).
+// The connection options are the mysql client's (-h, -P, -u, -p); the
+// password comes from an environment variable (--password-env, by default
+// HARVOLN_TEST_PASSWORD), a prompt (-p), or the command line with a
+// warning. No option file is read: the tool drops databases, and a
+// ~/.my.cnf meant for another server must not point it there.
+#include "Console.h"
+#include "OptionParser.h"
+
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
+using harvoln::OptionSpec;
+using harvoln::OptionValue;
 using harvoln::billing::GeneratorOptions;
 using harvoln::billing::RawDb;
 
-const char* const kUsage = R"(usage: harvoln-billing --database NAME [options]
+const char* const kUsage = R"(użycie: harvoln-billing --database NAZWA [opcje]
 
-Creates (drops first, if it exists) the billing database NAME and fills it
-with deterministic generated data.
+Tworzy (najpierw usuwa, jeśli jest) bazę bilingową NAZWA i wypełnia ją
+powtarzalnymi danymi wygenerowanymi z ziarna.
 
-Connection (each defaults to the variable that scripts/test exports):
-  --host HOST            server address        (HARVOLN_TEST_HOST, else 127.0.0.1)
-  --port PORT            TCP port              (HARVOLN_TEST_PORT, else 3306)
-  --user USER            user name             (HARVOLN_TEST_USER)
-  --password-env VAR     environment variable holding the password
-                         (default HARVOLN_TEST_PASSWORD)
+Połączenie, jak w kliencie mysql (domyślnie ze zmiennych, które eksportuje
+scripts/test):
+  -h, --host ADRES       adres serwera   (HARVOLN_TEST_HOST, inaczej 127.0.0.1)
+  -P, --port PORT        port TCP        (HARVOLN_TEST_PORT, inaczej 3306)
+  -u, --user NAZWA       użytkownik      (HARVOLN_TEST_USER)
+  -p, --password         zapytaj o hasło w terminalu; -pHASŁO i --password=HASŁO
+                         działają, ale hasło w wierszu poleceń mogą odczytać inni
+  --password-env ZMIENNA zmienna środowiskowa z hasłem
+                         (domyślnie HARVOLN_TEST_PASSWORD)
 
-Database:
-  --database NAME        database to create and fill (required)
-  --charset CHARSET      character set of the tables (default utf8mb4)
-  --keep                 do not drop and create: add rows to existing tables
-  --drop                 only drop the database, then exit
+Baza:
+  --database NAZWA       baza do utworzenia i wypełnienia (wymagana)
+  --charset ZESTAW       zestaw znaków tabel (domyślnie utf8mb4)
+  --keep                 bez usuwania i tworzenia: dopisz wiersze do tabel
+  --drop                 tylko usuń bazę i zakończ
 
-Data:
-  --customers N          number of customers (default 20)
-  --seed S               random seed (default 1)
-  --first-key K          first customer key U_INDEX (default 1)
-  --number-base N        customer number of the first customer (default 1000)
-  --no-gaps              keys without gaps
-  --documents            existing payment requests and payments (one of each
-                         per customer on average; without it: none)
-  --monthly              INI NumeracjaMiesieczna = 1 (monthly numbering)
-  --ini VALUE            INI NumeracjaMiesieczna = VALUE (any text)
-  --contract-number-base N   first UM_NUMER (default 1)
-  --help                 this text
+Dane:
+  --customers N          liczba klientów (domyślnie 20)
+  --seed S               ziarno losowania (domyślnie 1)
+  --first-key K          pierwszy klucz klienta U_INDEX (domyślnie 1)
+  --number-base N        numer pierwszego klienta (domyślnie 1000)
+  --no-gaps              klucze bez przerw
+  --documents            wezwania do zapłaty i wpłaty (średnio po jednym na
+                         klienta; bez tej opcji: żadnych)
+  --monthly              INI NumeracjaMiesieczna = 1 (numeracja miesięczna)
+  --ini WARTOŚĆ          INI NumeracjaMiesieczna = WARTOŚĆ (dowolny tekst)
+  --contract-number-base N   pierwszy UM_NUMER (domyślnie 1)
+  -?, --help             ten tekst
 )";
 
+// A wrong call: one line that names the mistake.
 [[noreturn]] void Usage(const std::string& problem)
 {
-    std::cerr << "harvoln-billing: " << problem << "\n\n" << kUsage;
+    std::cerr << "harvoln-billing: " << problem << " (spróbuj --help)\n";
     std::exit(2);
 }
 
@@ -62,7 +80,7 @@ long long ParseNumber(const std::string& option, const std::string& text)
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0') {
-        Usage(option + " needs a number, not '" + text + "'");
+        Usage("opcja " + option + " wymaga liczby, a podano \"" + text + "\"");
     }
     return value;
 }
@@ -78,6 +96,8 @@ struct Request {
     RawDb::Options connection;
     std::string port = EnvOr("HARVOLN_TEST_PORT", "3306");
     std::string passwordVariable = "HARVOLN_TEST_PASSWORD";
+    std::optional<std::string> password;  // from the command line
+    bool askPassword = false;
     std::string database;
     std::string charset = "utf8mb4";
     bool help = false;
@@ -87,84 +107,179 @@ struct Request {
     GeneratorOptions options;
 };
 
-// The arguments as given; a wrong one ends the program with the usage.
+enum Id {
+    kHost,
+    kPort,
+    kUser,
+    kPassword,
+    kPasswordEnv,
+    kDatabase,
+    kCharset,
+    kKeep,
+    kDrop,
+    kCustomers,
+    kSeed,
+    kFirstKey,
+    kNumberBase,
+    kContractNumberBase,
+    kNoGaps,
+    kDocuments,
+    kMonthly,
+    kIni,
+    kHelp,
+};
+
+std::vector<OptionSpec> Specs()
+{
+    const auto spec = [](const char* name, char letter, OptionValue value) {
+        return OptionSpec{QStringList{QString::fromLatin1(name)}, letter, value};
+    };
+    using enum OptionValue;
+    // In the order of Id.
+    return {spec("host", 'h', Required),
+            spec("port", 'P', Required),
+            spec("user", 'u', Required),
+            spec("password", 'p', Optional),
+            spec("password-env", 0, Required),
+            spec("database", 0, Required),
+            spec("charset", 0, Required),
+            spec("keep", 0, None),
+            spec("drop", 0, None),
+            spec("customers", 0, Required),
+            spec("seed", 0, Required),
+            spec("first-key", 0, Required),
+            spec("number-base", 0, Required),
+            spec("contract-number-base", 0, Required),
+            spec("no-gaps", 0, None),
+            spec("documents", 0, None),
+            spec("monthly", 0, None),
+            spec("ini", 0, Required),
+            spec("help", '?', None)};
+}
+
+// The arguments as given; a wrong one ends the program in one line. A
+// password given here is overwritten in argv, as the mysql client does.
 Request ParseArguments(int argc, char** argv)
 {
     Request r;
     r.connection.host = EnvOr("HARVOLN_TEST_HOST", "127.0.0.1");
     r.connection.user = EnvOr("HARVOLN_TEST_USER", "");
     GeneratorOptions& options = r.options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                Usage(arg + " needs a value");
-            }
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            r.help = true;
-            return r;
-        } else if (arg == "--host") {
-            r.connection.host = value();
-        } else if (arg == "--port") {
-            r.port = value();
-        } else if (arg == "--user") {
-            r.connection.user = value();
-        } else if (arg == "--password-env") {
-            r.passwordVariable = value();
-        } else if (arg == "--password") {
-            Usage("the password is not taken on the command line; use --password-env VARIABLE");
-        } else if (arg == "--database") {
-            r.database = value();
-        } else if (arg == "--charset") {
-            r.charset = value();
-        } else if (arg == "--keep") {
-            r.keep = true;
-        } else if (arg == "--drop") {
-            r.dropOnly = true;
-        } else if (arg == "--customers") {
-            options.customers = static_cast<int>(ParseNumber(arg, value()));
-        } else if (arg == "--seed") {
-            options.seed = static_cast<std::uint64_t>(ParseNumber(arg, value()));
-        } else if (arg == "--first-key") {
-            options.firstCustomerKey = static_cast<int>(ParseNumber(arg, value()));
-        } else if (arg == "--number-base") {
-            options.customerNumberBase = static_cast<int>(ParseNumber(arg, value()));
-        } else if (arg == "--contract-number-base") {
-            options.contractNumberBase = static_cast<int>(ParseNumber(arg, value()));
-        } else if (arg == "--no-gaps") {
-            options.keyGaps = false;
-        } else if (arg == "--documents") {
-            r.documents = true;
-        } else if (arg == "--monthly") {
-            options.iniNumeracjaMiesieczna = "1";
-        } else if (arg == "--ini") {
-            options.iniNumeracjaMiesieczna = value();
-        } else {
-            Usage("unknown option " + arg);
+    QStringList words;
+    for (const std::string& word : harvoln::console::Utf8Arguments(argc, argv))
+        words << QString::fromStdString(word);
+    const harvoln::ParsedOptions parsed = harvoln::ParseOptions(Specs(), words);
+    if (!parsed.problem.isEmpty())
+        Usage(parsed.problem.toStdString());
+    for (const harvoln::GivenOption& given : parsed.given) {
+        const std::string name = given.as.toStdString();
+        const std::string value = given.value.value_or(QString()).toStdString();
+        switch (static_cast<Id>(given.spec)) {
+            case kHelp:
+                r.help = true;
+                return r;
+            case kHost:
+                r.connection.host = value;
+                break;
+            case kPort:
+                r.port = value;
+                break;
+            case kUser:
+                r.connection.user = value;
+                break;
+            case kPassword:
+                r.askPassword = !given.value;
+                if (given.value) {
+                    r.password = value;
+                    std::cerr << "harvoln-billing: uwaga: hasło podane w wierszu poleceń mogą odczytać inni "
+                                 "użytkownicy tego komputera; bezpieczniej: -p albo --password-env\n";
+                    char* word = argv[given.word + 1];
+                    for (char* c =
+                             word
+                             + std::min<std::size_t>(static_cast<std::size_t>(given.valueOffset), std::strlen(word));
+                         *c != '\0'; ++c)
+                        *c = 'x';
+                }
+                break;
+            case kPasswordEnv:
+                r.passwordVariable = value;
+                break;
+            case kDatabase:
+                r.database = value;
+                break;
+            case kCharset:
+                r.charset = value;
+                break;
+            case kKeep:
+                r.keep = true;
+                break;
+            case kDrop:
+                r.dropOnly = true;
+                break;
+            case kCustomers:
+                options.customers = static_cast<int>(ParseNumber(name, value));
+                break;
+            case kSeed:
+                options.seed = static_cast<std::uint64_t>(ParseNumber(name, value));
+                break;
+            case kFirstKey:
+                options.firstCustomerKey = static_cast<int>(ParseNumber(name, value));
+                break;
+            case kNumberBase:
+                options.customerNumberBase = static_cast<int>(ParseNumber(name, value));
+                break;
+            case kContractNumberBase:
+                options.contractNumberBase = static_cast<int>(ParseNumber(name, value));
+                break;
+            case kNoGaps:
+                options.keyGaps = false;
+                break;
+            case kDocuments:
+                r.documents = true;
+                break;
+            case kMonthly:
+                options.iniNumeracjaMiesieczna = "1";
+                break;
+            case kIni:
+                options.iniNumeracjaMiesieczna = value;
+                break;
         }
     }
     return r;
 }
 
 // The checks that need every argument: the database, the port, the
-// password's variable. A failing one ends the program with the usage.
+// password. A failing one ends the program in one line.
 void Complete(Request& r)
 {
     if (r.database.empty()) {
-        Usage("--database is required");
+        Usage("brak opcji --database");
     }
     const long long portNumber = ParseNumber("--port", r.port);
     if (portNumber <= 0 || portNumber > 65535) {
-        Usage("--port out of range: " + r.port);
+        Usage("port to liczba od 1 do 65535, a podano \"" + r.port + "\"");
     }
     r.connection.port = static_cast<unsigned>(portNumber);
-    const char* password = std::getenv(r.passwordVariable.c_str());
-    if (password == nullptr) {
-        Usage("the password variable " + r.passwordVariable + " is not set");
+    if (r.password) {
+        r.connection.password = *r.password;
+    } else if (r.askPassword) {
+        if (!harvoln::console::IsTerminal(stdin)) {
+            Usage("-p pyta o hasło w terminalu, a wejście programu nie jest terminalem");
+        }
+        std::fputs("Hasło: ", stderr);
+        std::fflush(stderr);
+        const std::optional<std::string> typed = harvoln::console::ReadSecretLine();
+        if (!typed) {
+            Usage("nie wpisano hasła");
+        }
+        r.connection.password = *typed;
+    } else {
+        const char* password = std::getenv(r.passwordVariable.c_str());
+        if (password == nullptr) {
+            Usage("zmienna " + r.passwordVariable + " z hasłem nie jest ustawiona");
+        }
+        r.connection.password = password;
     }
-    r.connection.password = password;
     if (!r.documents) {
         r.options.paymentRequestsPerCustomer = 0;
         r.options.paymentsPerCustomer = 0;
@@ -178,7 +293,7 @@ int Generate(const Request& r)
         RawDb db(r.connection);
         if (r.dropOnly) {
             harvoln::billing::DropDatabase(db, r.database);
-            std::cout << "dropped " << r.database << "\n";
+            std::cout << "usunięto bazę " << r.database << "\n";
             return 0;
         }
         const auto started = std::chrono::steady_clock::now();
@@ -189,13 +304,13 @@ int Generate(const Request& r)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.2f", seconds);
-        std::cout << r.database << " (" << r.charset << "): " << summary.customers << " customers, " << summary.devices
-                  << " devices, " << summary.positions << " subscription positions, " << summary.notes << " notes, "
-                  << summary.contracts << " contracts, " << summary.paymentRequests << " payment requests, "
-                  << summary.payments << " payments, " << summary.groups << " groups, " << summary.iniRows
-                  << " INI rows in " << elapsed << " s\n";
+        std::cout << r.database << " (" << r.charset << "): klienci " << summary.customers << ", urządzenia "
+                  << summary.devices << ", pozycje abonamentowe " << summary.positions << ", uwagi " << summary.notes
+                  << ", umowy " << summary.contracts << ", wezwania do zapłaty " << summary.paymentRequests
+                  << ", wpłaty " << summary.payments << ", grupy " << summary.groups << ", wiersze INI "
+                  << summary.iniRows << "; czas " << elapsed << " s\n";
     } catch (const std::exception& e) {
-        std::cerr << "harvoln-billing: " << e.what() << "\n";
+        std::cerr << "harvoln-billing: błąd: " << e.what() << "\n";
         return 1;
     }
     return 0;
@@ -205,6 +320,7 @@ int Generate(const Request& r)
 
 int main(int argc, char** argv)
 {
+    harvoln::console::UseUtf8Output();
     Request request = ParseArguments(argc, argv);
     if (request.help) {
         std::cout << kUsage;

@@ -2,12 +2,13 @@
 // or an SSH session on the database host. The same merge core, set-up,
 // refusals and checks; --dry-run runs the whole merge and rolls it back.
 //
-// The password never comes from the command line: HARVOLN_PASSWORD, an
-// option file as the mysql client's, or a prompt without echo on a
-// terminal.
+// The options are the mysql client's (-h, -P, -u, -p, option files); the
+// password comes from HARVOLN_PASSWORD, an option file or a prompt without
+// echo on a terminal, and from the command line only with a warning.
 #include "CommandLine.h"
 #include "Console.h"
 #include "ConsoleMergeView.h"
+#include "LogLines.h"
 #include "OptionFile.h"
 #include "RunInterrupt.h"
 #include "RunReport.h"
@@ -20,11 +21,15 @@
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,41 +38,56 @@ namespace {
 using namespace harvoln;
 
 const char* const kUsage =
-    "użycie: harvoln-merge --server ADRES [--port PORT] --source BAZA --target BAZA --user NAZWA\n"
-    "                     [--ssl-ca PLIK] [--ssl-fingerprint ODCISK] [--defaults-file PLIK]\n"
-    "                     [--report PLIK] [--dry-run] [--verbose]\n"
+    "użycie: harvoln-merge [OPCJE PLIKÓW OPCJI] -h ADRES [-P PORT] -u NAZWA [-p]\n"
+    "                     --source BAZA --target BAZA [INNE OPCJE]\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
-    "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN.\n"
+    "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN. Opcje połączenia\n"
+    "jak w kliencie mysql: -h ADRES, -hADRES, --host=ADRES i --host ADRES znaczą\n"
+    "to samo.\n"
     "\n"
-    "  --server ADRES   adres IP serwera\n"
-    "  --port PORT      port, od 1 do 65535 (domyślnie 3306)\n"
-    "  --source BAZA    baza źródłowa\n"
-    "  --target BAZA    baza docelowa (inna niż źródłowa)\n"
-    "  --user NAZWA     nazwa użytkownika\n"
-    "  --ssl-ca PLIK    sprawdzaj certyfikat serwera: plik PEM urzędu certyfikacji\n"
-    "                   (lub sam certyfikat serwera); certyfikat musi nazywać\n"
-    "                   serwer tak, jak podano w --server\n"
+    "  -h, --host ADRES     adres serwera\n"
+    "  --server ADRES       to samo co --host\n"
+    "  -P, --port PORT      port, od 1 do 65535 (domyślnie 3306)\n"
+    "  -u, --user NAZWA     nazwa użytkownika\n"
+    "  -p, --password       zapytaj o hasło (bez wyświetlania), także gdy jest\n"
+    "                       w pliku opcji; -pHASŁO i --password=HASŁO działają,\n"
+    "                       ale hasło w wierszu poleceń mogą odczytać inni\n"
+    "  -S, --socket PLIK    gniazdo serwera na tym komputerze\n"
+    "  --protocol TCP|SOCKET\n"
+    "                       jak łączyć się z serwerem na tym komputerze\n"
+    "  --source BAZA        baza źródłowa\n"
+    "  --target BAZA        baza docelowa (inna niż źródłowa)\n"
+    "  --ssl-ca PLIK        sprawdzaj certyfikat serwera: plik PEM urzędu\n"
+    "                       certyfikacji (lub sam certyfikat serwera); certyfikat\n"
+    "                       musi nazywać serwer tak, jak podano w --host\n"
     "  --ssl-fingerprint ODCISK\n"
-    "                   sprawdzaj certyfikat serwera: jego odcisk SHA-1 (40 cyfr\n"
-    "                   szesnastkowych, z dwukropkami lub bez)\n"
-    "                   Z którąkolwiek z tych opcji serwer bez TLS albo z innym\n"
-    "                   certyfikatem zostaje odrzucony przed logowaniem.\n"
-    "  --defaults-file PLIK\n"
-    "                   plik opcji zamiast ~/.my.cnf (grupy [client] i\n"
-    "                   [harvoln-merge]: host, port, user, password)\n"
-    "  --report PLIK    zapisz przebieg łączenia do pliku JSON (bez hasła)\n"
-    "  --dry-run        próba: całe łączenie w transakcji, potem jej wycofanie;\n"
-    "                   pokazuje, co zostałoby dopisane, i niczego nie zapisuje\n"
-    "  --verbose        przy błędzie całe polecenie SQL, ze wszystkimi wierszami\n"
-    "                   (bez tej opcji: początek polecenia i liczba wierszy)\n"
-    "  --help           ten tekst\n"
-    "  --version        wersja programu\n"
+    "                       sprawdzaj certyfikat serwera: jego odcisk SHA-1\n"
+    "                       (40 cyfr szesnastkowych, z dwukropkami lub bez)\n"
+    "                       Z którąkolwiek z tych opcji serwer bez TLS albo z innym\n"
+    "                       certyfikatem zostaje odrzucony przed logowaniem.\n"
+    "  --report PLIK        zapisz przebieg łączenia do pliku JSON (bez hasła)\n"
+    "  --dry-run            próba: całe łączenie w transakcji, potem jej\n"
+    "                       wycofanie; pokazuje, co zostałoby dopisane, i niczego\n"
+    "                       nie zapisuje\n"
+    "  -v, --verbose        przy błędzie całe polecenie SQL, ze wszystkimi\n"
+    "                       wierszami (bez tej opcji: początek polecenia i liczba\n"
+    "                       wierszy)\n"
+    "  -?, --help           ten tekst\n"
+    "  -V, --version        wersja programu\n"
+    "\n"
+    "Opcje plików opcji (jak w kliencie mysql: tylko na początku, przed innymi):\n"
+    "  --no-defaults        nie czytaj żadnego pliku opcji\n"
+    "  --defaults-file=PLIK czytaj tylko ten plik zamiast ~/.my.cnf\n"
+    "  --defaults-extra-file=PLIK\n"
+    "                       czytaj ten plik, a po nim ~/.my.cnf\n"
+    "  --print-defaults     pokaż, co dają pliki opcji, i zakończ\n"
+    "Z plików opcji grupy [client] i [harvoln-merge]: host, port, user, password.\n"
     "\n"
     "Adres, port i użytkownik z wiersza poleceń, a gdy ich tam nie ma, z pliku opcji.\n"
-    "Hasło: ze zmiennej środowiskowej HARVOLN_PASSWORD, a gdy jej nie ma, z pliku\n"
-    "opcji (czytelnego tylko dla właściciela: chmod 600), a gdy i tam go nie ma,\n"
-    "wpisywane w terminalu (bez wyświetlania). Nigdy w wierszu poleceń.\n"
+    "Hasło: z wiersza poleceń, a gdy go tam nie ma, ze zmiennej środowiskowej\n"
+    "HARVOLN_PASSWORD, a gdy jej nie ma, z pliku opcji (czytelnego tylko dla\n"
+    "właściciela: chmod 600), a gdy i tam go nie ma, wpisywane w terminalu.\n"
     "\n"
     "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
     "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
@@ -88,24 +108,55 @@ void Print(std::FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
+// A wrong call: one line that names the mistake, not the whole help.
 [[noreturn]] void Usage(const QString& problem)
 {
-    Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QStringLiteral("\n\n"));
-    std::fputs(kUsage, stderr);
+    Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QStringLiteral(" (spróbuj --help)\n"));
     std::exit(kBadUsage);
 }
 
-// The password: HARVOLN_PASSWORD, the option file, or typed at a prompt.
-QString Password(const std::optional<QString>& fromFile)
+void Warn(const QString& warning)
 {
-    if (qEnvironmentVariableIsSet("HARVOLN_PASSWORD"))
-        return qEnvironmentVariable("HARVOLN_PASSWORD");
-    if (fromFile)
-        return *fromFile;
+    Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + warning + QLatin1Char('\n'));
+}
+
+// A password given on the command line: a warning, as the mysql client
+// gives, and the argument overwritten, so that a process list made from now
+// on shows "x" in its place (where the system lists the arguments from the
+// program's memory).
+void HidePasswordArgument(const CommandLine& line, int argc, char** argv)
+{
+    if (!line.password)
+        return;
+    Warn(
+        QStringLiteral("hasło podane w wierszu poleceń mogą odczytać inni użytkownicy tego komputera (lista "
+                       "procesów, historia poleceń); bezpieczniej: -p bez hasła, plik opcji albo HARVOLN_PASSWORD"));
+    const qsizetype word = line.passwordWord + 1;
+    if (word < 1 || word >= argc || line.passwordOffset < 0)
+        return;
+    for (char* c =
+             argv[word] + std::min<std::size_t>(static_cast<std::size_t>(line.passwordOffset), std::strlen(argv[word]));
+         *c != '\0'; ++c)
+        *c = 'x';
+}
+
+// The password: the command line, HARVOLN_PASSWORD, the option file, or
+// typed at a prompt; -p alone always asks.
+QString Password(const CommandLine& line, const std::optional<QString>& fromFile)
+{
+    if (line.password)
+        return *line.password;
+    if (!line.askPassword) {
+        if (qEnvironmentVariableIsSet("HARVOLN_PASSWORD"))
+            return qEnvironmentVariable("HARVOLN_PASSWORD");
+        if (fromFile)
+            return *fromFile;
+    }
     if (!console::IsTerminal(stdin))
-        Usage(
-            QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD, zapisz je w pliku opcji albo uruchom "
-                           "program w terminalu"));
+        Usage(line.askPassword
+                  ? QStringLiteral("-p pyta o hasło w terminalu, a wejście programu nie jest terminalem")
+                  : QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD, zapisz je w pliku opcji albo "
+                                   "uruchom program w terminalu"));
     std::fputs("Hasło: ", stderr);
     std::fflush(stderr);
     const std::optional<std::string> typed = console::ReadSecretLine();
@@ -114,26 +165,70 @@ QString Password(const std::optional<QString>& fromFile)
     return QString::fromStdString(*typed);
 }
 
-// ~/.my.cnf, or only the file of --defaults-file, which must be there.
-OptionValues ReadOptions(const CommandLine& line)
+// One option file's values over those of the files read before it.
+void ReadOptionsInto(OptionValues& values, const QString& path, bool named)
 {
-    const bool named = line.defaultsFile.has_value();
-    const QString path = named ? *line.defaultsFile : UserOptionFilePath();
     if (path.isEmpty())
-        return {};
+        return;
     const OptionFile file = ReadOptionFile(path, named);
     for (const QString& warning : file.warnings)
-        Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + warning + QLatin1Char('\n'));
+        Warn(warning);
     if (!file.problem.isEmpty()) {
         if (named)
             Usage(file.problem);
-        Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + file.problem + QLatin1Char('\n'));
+        Warn(file.problem);
     }
-    return file.values;
+    for (auto field : {&OptionValues::host, &OptionValues::port, &OptionValues::user, &OptionValues::password})
+        if (file.values.*field)
+            values.*field = file.values.*field;
+}
+
+// As the mysql client reads them: nothing with --no-defaults; only the file
+// of --defaults-file, which must be there; else the file of
+// --defaults-extra-file (which must be there) and ~/.my.cnf over it.
+OptionValues ReadOptions(const CommandLine& line)
+{
+    OptionValues values;
+    if (line.noDefaults)
+        return values;
+    if (line.defaultsFile) {
+        ReadOptionsInto(values, *line.defaultsFile, true);
+        return values;
+    }
+    if (line.defaultsExtraFile)
+        ReadOptionsInto(values, *line.defaultsExtraFile, true);
+    ReadOptionsInto(values, UserOptionFilePath(), false);
+    return values;
+}
+
+// The plain cause of a failed login or probe, from the server's error
+// number; empty when there is none to tell.
+QString LoginFailureCause(const QString& serverMessage)
+{
+    static const QRegularExpression number(QStringLiteral("^Błąd MySQL (\\d+):"));
+    switch (number.match(serverMessage.trimmed()).captured(1).toUInt()) {
+        case 1045:
+            return QStringLiteral("Zła nazwa użytkownika albo hasło.");
+        case 1044:
+            return QStringLiteral("Użytkownik nie ma dostępu do tej bazy danych.");
+        case 1049:
+            return QStringLiteral("Nie ma takiej bazy danych na tym serwerze.");
+        case 1146:
+            return QStringLiteral("Nie ma takiej bazy danych albo nie ma w niej tabeli Userdb.");
+        case 2002:
+        case 2003:
+        case 2005:
+        case 2006:
+        case 2013:
+            return QStringLiteral("Serwer nie odpowiada pod tym adresem i portem (albo nie działa).");
+        default:
+            return QString();
+    }
 }
 
 // The console view, its log and error dialogs also kept as lines for the
-// report.
+// report. A failed login is told once, with its cause in plain words: the
+// target's probe after it fails only for want of a connection.
 class RecordingView : public MergeView {
 public:
     explicit RecordingView(ConsoleMergeView& console) : console_(console) {}
@@ -142,17 +237,17 @@ public:
     void LogClear() override
     {
         lines_.clear();
-        pending_.clear();
+        log_ = LogLines();
         console_.LogClear();
     }
     void LogAddLine(const QString& line) override
     {
-        Keep((pending_.isEmpty() ? QString() : kLineBreak) + line + kLineBreak);
+        lines_ << log_.AddLine(line);
         console_.LogAddLine(line);
     }
     void LogAppend(const QString& text) override
     {
-        Keep(text);
+        lines_ << log_.Append(text);
         console_.LogAppend(text);
     }
     void LogRepaint() override { console_.LogRepaint(); }
@@ -162,30 +257,38 @@ public:
     using MergeView::ShowErrorDialog;
     void ShowErrorDialog(const QString& text, const QString& details) override
     {
+        QString told = details;
+        const bool login = text == kSourceFailed || text == kTargetFailed;
+        if (login) {
+            if (loginFailed_ && (!Dc1 || !Dc1->Connected()))
+                return;
+            loginFailed_ = true;
+            // The server's own line; the statement of a probe says nothing
+            // to the operator.
+            const QString server = ServerMessageOf(details).trimmed();
+            const QString cause = LoginFailureCause(server);
+            told = cause.isEmpty() ? server : cause + QLatin1Char('\n') + server;
+        }
         lines_ << QStringLiteral("Błąd: ") + text;
-        for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line : told.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
             lines_ << QStringLiteral("  ") + line;
-        console_.ShowErrorDialog(text, details);
+        console_.ShowErrorDialog(text, told);
     }
 
     // The log's lines, the unfinished last one included.
-    QStringList Lines() const { return pending_.isEmpty() ? lines_ : lines_ + QStringList{pending_}; }
-
-private:
-    void Keep(const QString& text)
+    QStringList Lines() const
     {
-        pending_ += text;
-        qsizetype end = 0;
-        while ((end = pending_.indexOf(kLineBreak)) >= 0) {
-            lines_ << pending_.left(end);
-            pending_.remove(0, end + kLineBreak.size());
-        }
+        LogLines rest = log_;
+        return lines_ + rest.Finish();
     }
 
-    inline static const QString kLineBreak = QStringLiteral("\r\n");
+private:
+    inline static const QString kSourceFailed = QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)");
+    inline static const QString kTargetFailed = QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)");
     ConsoleMergeView& console_;
     QStringList lines_;
-    QString pending_;
+    LogLines log_;
+    bool loginFailed_ = false;
 };
 
 // The server's version over the run's connection, when it is still there.
@@ -262,6 +365,7 @@ int main(int argc, char** argv)
     if (!parsed.problem.isEmpty())
         Usage(parsed.problem);
     const CommandLine& line = parsed.line;
+    HidePasswordArgument(line, argc, argv);
     if (line.version) {
         std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
         return 0;
@@ -271,14 +375,30 @@ int main(int argc, char** argv)
         return 0;
     }
     const OptionValues fromFile = ReadOptions(line);
+    if (line.printDefaults) {
+        Print(stdout, QStringLiteral("harvoln-merge uruchomiłby się z następującymi argumentami z plików opcji:\n")
+                          + DefaultsAsArguments(fromFile) + QLatin1Char('\n'));
+        return 0;
+    }
     Settled settled = SettleSettings(line, fromFile);
     if (!settled.problem.isEmpty())
         Usage(settled.problem);
     ConnectionSettings& settings = settled.settings;
-    settings.password = Password(fromFile.password);
-    // Static: the signals' thread may still call it while the program ends.
+    settings.password = Password(line, fromFile.password);
+    // Static: the signals' thread may still call them while the program
+    // ends. The console is told first: its bar stops at once, before the
+    // statement in flight is cancelled.
     static RunInterrupt interrupt;
-    console::WatchInterrupts([](int signal) { interrupt.Interrupt(signal); });
+    static std::mutex consoleGuard;
+    static ConsoleMergeView* interruptedConsole = nullptr;
+    console::WatchInterrupts([](int signal) {
+        {
+            const std::lock_guard lock(consoleGuard);
+            if (interruptedConsole)
+                interruptedConsole->Interrupting();
+        }
+        interrupt.Interrupt(signal);
+    });
 
     RunRecord record;
     record.started = QDateTime::currentDateTimeUtc();
@@ -303,6 +423,10 @@ int main(int argc, char** argv)
     Dc1 = &connection;
     connection.AddObserver(&interrupt);
     ConsoleMergeView console(settings, stdout, stderr, console::IsTerminal(stdout));
+    {
+        const std::lock_guard lock(consoleGuard);
+        interruptedConsole = &console;
+    }
     RecordingView view(console);
     RunSummary summary;
     RunOutcome outcome = RunOutcome::NotSaved;
@@ -318,6 +442,10 @@ int main(int argc, char** argv)
         failure = std::current_exception();
     }
     console.Finish();
+    {
+        const std::lock_guard lock(consoleGuard);
+        interruptedConsole = nullptr;
+    }
     record.serverVersion = ServerVersion();
     Database = nullptr;
     Dc1 = nullptr;

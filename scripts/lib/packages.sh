@@ -16,9 +16,9 @@
 # Xvfb and xauth for the demo's real window and screenshot; shellcheck and
 # clang-format for the scripts and the sources (scripts/test checks both);
 # util-linux (flock, setpriv) and passwd (useradd) for the locks
-# and the private server's own account; help2man for harvoln-merge's man
-# page; file, dpkg-dev and lintian for the test that makes and checks the
-# Debian package.
+# and the private server's own account; file, dpkg-dev, lintian and man-db
+# (man -l of the man pages) for the test that makes and checks the Debian
+# package.
 # shellcheck disable=SC2034  # used by the scripts that source this file
 HARVOLN_TEST_PACKAGES=(
     build-essential
@@ -38,10 +38,10 @@ HARVOLN_TEST_PACKAGES=(
     clang-format
     util-linux
     passwd
-    help2man
     file
     dpkg-dev
     lintian
+    man-db
 )
 
 harvoln_missing_packages() {

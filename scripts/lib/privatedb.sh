@@ -28,7 +28,8 @@
 # --fresh deletes DIR (and the folder it links to) first (tests); without it
 # an existing data directory is kept (demo). Each start picks a free port
 # unless --port is given, and sets a new random password for 'harvoln'.
-# stop removes DIR/env, and the server folder when it lies under /var/tmp.
+# stop removes DIR/env, and the server folder when it lies under /var/tmp,
+# and says which server it stopped (or that none was running).
 # --binlog writes a binary log in statement format, as a server feeding
 # statement-based replicas does, so that tests see which statements the
 # server calls unsafe to replay.
@@ -189,7 +190,10 @@ privatedb_env() {
 privatedb_stop() {
     local dir=${1:?usage: privatedb_stop DIR}
     local pid i file stale home
-    [[ -d "$dir" ]] || return 0
+    if [[ ! -d "$dir" ]]; then
+        echo "privatedb: no server was running in $dir"
+        return 0
+    fi
     dir=$(cd "$dir" && pwd)
     home=$(privatedb__home "$dir")
     if pid=$(privatedb__running_pid "$dir"); then
@@ -202,6 +206,9 @@ privatedb_stop() {
             echo "privatedb: server $pid did not stop in 30 s, killing it" >&2
             kill -KILL "$pid" 2>/dev/null || true
         fi
+        echo "privatedb: stopped the server $pid of $dir"
+    else
+        echo "privatedb: no server was running in $dir"
     fi
     # A pid file that names another process (the server died, the pid went
     # to someone else) is only removed; that process is none of ours.
@@ -311,7 +318,8 @@ privatedb_start() {
 
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    privatedb_stop "$dir"
+    # A server left running here goes first; no word when there was none.
+    privatedb_stop "$dir" | grep -v -F "no server was running" || true
     # What servers started before the server folder existed left in DIR.
     rm -rf "$dir/data" "$dir/mysqld.sock" "$dir/install.log" "$dir/server.log"
     if ((fresh)); then

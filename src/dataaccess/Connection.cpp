@@ -207,6 +207,8 @@ struct Connection::LoginSettings {
     QByteArray lockWaits;
     QByteArray caFile;  // certificate checks, off unless asked for
     QByteArray fingerprint;
+    QByteArray socket;      // the server's local socket (or pipe); empty: the library's own
+    unsigned protocol = 0;  // MYSQL_PROTOCOL_DEFAULT unless asked for
     const char* allowedPlugins = nullptr;
 };
 
@@ -245,6 +247,14 @@ Connection::LoginSettings Connection::ReadLoginSettings() const
     login.lockWaits = LockWaitCommand(lockWaitSeconds_);
     login.caFile = QFile::encodeName(ParamValue(QStringLiteral("SslCa")).trimmed());
     login.fingerprint = FingerprintParam(ParamValue(QStringLiteral("SslFingerprint")));
+    login.socket = QFile::encodeName(ParamValue(QStringLiteral("Socket")).trimmed());
+    const QString protocol = ParamValue(QStringLiteral("Protocol")).trimmed().toUpper();
+    if (protocol == QLatin1String("TCP"))
+        login.protocol = MYSQL_PROTOCOL_TCP;
+    else if (protocol == QLatin1String("SOCKET"))
+        login.protocol = MYSQL_PROTOCOL_SOCKET;
+    else if (!protocol.isEmpty())
+        throw Exception(QStringLiteral("Nieobsługiwany protokół połączenia: %1").arg(protocol));
     login.allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
     return login;
 }
@@ -279,6 +289,8 @@ MYSQL* NewClient(const Connection::LoginSettings& login)
     mysql_options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &tls);
     mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    if (login.protocol != 0)
+        mysql_options(mysql, MYSQL_OPT_PROTOCOL, &login.protocol);
     if (!login.caFile.isEmpty())
         mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, login.caFile.constData());
     if (!login.fingerprint.isEmpty())
@@ -324,7 +336,7 @@ void Connection::Open()
         MYSQL* mysql = NewClient(login);
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
         if (mysql_real_connect(mysql, OrNull(login.host), OrNull(login.user), password.constData(),
-                               OrNull(login.database), login.port, nullptr, 0)) {
+                               OrNull(login.database), login.port, OrNull(login.socket), 0)) {
             RequireCp1250Session(mysql);
             mysql_ = mysql;
             inTransaction_ = false;

@@ -4,7 +4,9 @@
 //   DriverID=MySQL, CharacterSet=cp1250, Server=, Port=, Database=,
 //   User_Name=, Password=
 // and, to have the server's certificate checked, SslCa= (a CA file, PEM)
-// and/or SslFingerprint= (the certificate's SHA-1 fingerprint in hex).
+// and/or SslFingerprint= (the certificate's SHA-1 fingerprint in hex);
+// Socket= (the server's local socket) and Protocol= (TCP or SOCKET) as the
+// mysql client's --socket and --protocol.
 // An empty port means 3306; a port that is not a number means the client
 // library's default.
 #include <QByteArray>

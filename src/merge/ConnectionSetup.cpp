@@ -103,6 +103,10 @@ bool NawiazPolaczenie(MergeView& view)
             params << QStringLiteral("SslCa=") + settings.sslCa;
         if (!settings.sslFingerprint.isEmpty())
             params << QStringLiteral("SslFingerprint=") + settings.sslFingerprint;
+        if (!settings.socket.isEmpty())
+            params << QStringLiteral("Socket=") + settings.socket;
+        if (!settings.protocol.isEmpty())
+            params << QStringLiteral("Protocol=") + settings.protocol;
         Dc1->Open();
         Database = Dc1;
 

@@ -19,6 +19,10 @@ struct ConnectionSettings {
     // of the window). Empty: not checked.
     QString sslCa{};           // a CA file (PEM)
     QString sslFingerprint{};  // the certificate's SHA-1 fingerprint, hex
+    // How to reach a server on this computer, as the mysql client's
+    // --socket and --protocol; empty: the client library's way.
+    QString socket{};
+    QString protocol{};  // "TCP" or "SOCKET"
 };
 
 class MergeView {

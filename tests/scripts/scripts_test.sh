@@ -115,8 +115,9 @@ if privatedb_start "$WORK/db" --fresh 2>"$WORK/start.err"; then
     user=$(mariadb --defaults-file="$options" -h 127.0.0.1 -P "$HARVOLN_TEST_PORT" -u "$HARVOLN_TEST_USER" \
         --batch --skip-column-names <<<"SELECT CURRENT_USER()" 2>&1)
     check "the test user logs in over TCP with its password" test "$user" == "harvoln@127.0.0.1"
-    privatedb_stop "$WORK/db" 2>/dev/null
+    privatedb_stop "$WORK/db" >"$WORK/stop.out" 2>/dev/null
     check "stop ends the server" not alive "$pid"
+    check "stop says which server it stopped" grep -q -F "stopped the server $pid of " "$WORK/stop.out"
     check "stop removes the pid file" missing "$WORK/db/mysqld.pid"
     check "stop removes the stopped server's password" missing "$WORK/db/env"
 else

@@ -22,6 +22,7 @@ TEST(CommandLineTest, WrongCallsAreToldWhy)
     } cases[] = {
         {"--port abc", "port to liczba od 1 do 65535"},
         {"--port 0", "port to liczba od 1 do 65535"},
+        {"-P 0", "port to liczba od 1 do 65535"},
         {"--port 65536", "port to liczba od 1 do 65535"},
         {"--port 99999", "port to liczba od 1 do 65535"},
         {"--port -5", "port to liczba od 1 do 65535"},
@@ -35,10 +36,34 @@ TEST(CommandLineTest, WrongCallsAreToldWhy)
         {"--target inny", "opcja --target podana dwa razy"},
         {"--report a.json --report=b.json", "opcja --report podana dwa razy"},
         {"--dry-run=tak", "opcja --dry-run nie przyjmuje wartości"},
-        {"--password sekret", "hasła nie podaje się w wierszu poleceń"},
-        {"--password=sekret", "hasła nie podaje się w wierszu poleceń"},
+        // The mysql client takes a word after -p as a database; here it
+        // is most likely the password, and is not repeated.
+        {"--password sekret", "nadmiarowy argument po --password"},
+        {"-p sekret", "nadmiarowy argument po -p"},
+        {"-vp sekret", "nadmiarowy argument po -p"},
+        {"-p -- sekret", "nadmiarowy argument po -p"},
         {"--szybko", "nieznana opcja --szybko"},
+        {"--szybko=sekret", "nieznana opcja --szybko"},
+        {"-x", "nieznana opcja -x"},
+        {"-vx", "nieznana opcja -x"},
+        {"-h", "opcja -h wymaga wartości"},
+        {"-P", "opcja -P wymaga wartości"},
         {"--report", "opcja --report wymaga wartości"},
+        {"--s x", "niejednoznaczna opcja --s"},
+        {"--ssl x", "niejednoznaczna opcja --ssl"},
+        {"nadmiar", "nadmiarowy argument nadmiar"},
+        {"-- nadmiar", "nadmiarowy argument nadmiar"},
+        {"-Pabc", "port to liczba od 1 do 65535"},
+        {"--server=inny", "opcja --server podana dwa razy"},
+        {"-h inny", "opcja -h podana dwa razy"},
+        {"--host inny", "opcja --host podana dwa razy"},
+        {"-uinny", "opcja -u podana dwa razy"},
+        {"-p -p", "opcja -p podana dwa razy"},
+        {"--no-defaults", "opcja --no-defaults musi stać przed wszystkimi innymi opcjami"},
+        {"--defaults-file=m.cnf", "opcja --defaults-file musi stać przed wszystkimi innymi opcjami"},
+        {"--defaults-extra-file m.cnf", "opcja --defaults-extra-file musi stać przed wszystkimi innymi opcjami"},
+        {"--print-defaults", "opcja --print-defaults musi stać przed wszystkimi innymi opcjami"},
+        {"--protocol=pipe", "protokół pipe nie jest obsługiwany"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -99,13 +124,78 @@ TEST(CommandLineTest, RightCallsGiveTheirValues)
         EXPECT_EQ(settled.settings.user, QStringLiteral("jan"));
     }
     const Parsed all =
-        ParseCommandLine(Words(kRight) + Words("--dry-run --verbose --report r.json --defaults-file m.cnf"));
+        ParseCommandLine(Words("--defaults-file m.cnf") + Words(kRight) + Words("--dry-run --verbose --report r.json"));
     EXPECT_TRUE(all.line.dryRun);
     EXPECT_TRUE(all.line.verbose);
     EXPECT_EQ(all.line.report, QStringLiteral("r.json"));
     EXPECT_EQ(all.line.defaultsFile, QStringLiteral("m.cnf"));
     EXPECT_TRUE(ParseCommandLine(Words("--help")).line.help);
     EXPECT_EQ(ParseCommandLine(Words("--help")).problem, QString());
+    EXPECT_TRUE(ParseCommandLine(Words("-?")).line.help);
+    EXPECT_TRUE(ParseCommandLine(Words("-V")).line.version);
+}
+
+// The mysql client's forms of each option, and ours beside them, give the
+// same values.
+TEST(CommandLineTest, MysqlFormsAreReadAsTheMysqlClientReadsThem)
+{
+    const struct {
+        const char* arguments;  // before the two databases
+        const char* server;
+        const char* port;
+        const char* user;
+        const char* password;  // "" for none given
+        qsizetype passwordWord;
+        qsizetype passwordOffset;
+        bool ask;
+    } cases[] = {
+        {"-h db1 -P 3307 -u jan", "db1", "3307", "jan", "", -1, -1, false},
+        {"-hdb1 -P3307 -ujan", "db1", "3307", "jan", "", -1, -1, false},
+        {"--host=db1 --port=3307 --user=jan", "db1", "3307", "jan", "", -1, -1, false},
+        {"--host db1 --port 3307 --user jan", "db1", "3307", "jan", "", -1, -1, false},
+        {"--server db1 --port 3307 --user jan", "db1", "3307", "jan", "", -1, -1, false},
+        {"--ho db1 --po 3307 --us jan", "db1", "3307", "jan", "", -1, -1, false},
+        {"-h db1 -u jan -p", "db1", "3306", "jan", "", -1, -1, true},
+        {"-h db1 -u jan --password", "db1", "3306", "jan", "", -1, -1, true},
+        {"-h db1 -u jan -psekret", "db1", "3306", "jan", "sekret", 4, 2, false},
+        {"-h db1 -u jan --password=sekret", "db1", "3306", "jan", "sekret", 4, 11, false},
+        {"-h db1 -u jan --pass=sekret", "db1", "3306", "jan", "sekret", 4, 7, false},
+        {"-h db1 -vujan -psekret", "db1", "3306", "jan", "sekret", 3, 2, false},
+        {"-h db1 -u jan -vpsekret", "db1", "3306", "jan", "sekret", 4, 3, false},
+        {"-h db1 -u jan --password=", "db1", "3306", "jan", "", 4, 11, false},
+        // The value of an option that needs one is the next word, whatever
+        // it looks like.
+        {"-h -db1 -u jan", "-db1", "3306", "jan", "", -1, -1, false},
+        {"--no-defaults --print-defaults -h db1 -u jan", "db1", "3306", "jan", "", -1, -1, false},
+        {"--defaults_extra_file=x.cnf -h db1 -u jan", "db1", "3306", "jan", "", -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Parsed parsed = ParseCommandLine(Words(c.arguments) + Words("--source zrodlo --target cel"));
+        ASSERT_EQ(parsed.problem, QString());
+        const Settled settled = SettleSettings(parsed.line, {});
+        ASSERT_EQ(settled.problem, QString());
+        EXPECT_EQ(settled.settings.server, QString::fromUtf8(c.server));
+        EXPECT_EQ(settled.settings.port, QString::fromUtf8(c.port));
+        EXPECT_EQ(settled.settings.user, QString::fromUtf8(c.user));
+        EXPECT_EQ(parsed.line.password.has_value(), c.passwordWord >= 0);
+        EXPECT_EQ(parsed.line.password.value_or(QString()), QString::fromUtf8(c.password));
+        EXPECT_EQ(parsed.line.passwordWord, c.passwordWord);
+        EXPECT_EQ(parsed.line.passwordOffset, c.passwordOffset);
+        EXPECT_EQ(parsed.line.askPassword, c.ask);
+    }
+    const Parsed local =
+        ParseCommandLine(Words("-S /run/mysqld/mysqld.sock --protocol=socket -u jan --source s --target t"));
+    ASSERT_EQ(local.problem, QString());
+    const Settled overSocket = SettleSettings(local.line, {});
+    EXPECT_EQ(overSocket.settings.server, QStringLiteral("localhost"));
+    EXPECT_EQ(overSocket.settings.socket, QStringLiteral("/run/mysqld/mysqld.sock"));
+    EXPECT_EQ(overSocket.settings.protocol, QStringLiteral("SOCKET"));
+    const Parsed files = ParseCommandLine(Words("--no-defaults --defaults-extra-file e.cnf --print-defaults"));
+    ASSERT_EQ(files.problem, QString());
+    EXPECT_TRUE(files.line.noDefaults);
+    EXPECT_TRUE(files.line.printDefaults);
+    EXPECT_EQ(files.line.defaultsExtraFile, QStringLiteral("e.cnf"));
 }
 
 // The command line wins over the option file; the file fills in the rest.
@@ -126,7 +216,7 @@ TEST(CommandLineTest, OptionFileFillsWhatTheCommandLineLeavesOut)
     } cases[] = {
         {"file only", "--source s --target t", file, "plik-host", "3310", "plik-user", ""},
         {"command line wins", "--source s --target t --server h --port 4000 --user u", file, "h", "4000", "u", ""},
-        {"neither gives the server", "--source s --target t --user u", {}, "", "", "", "brak opcji --server"},
+        {"neither gives the server", "--source s --target t --user u", {}, "", "", "", "brak opcji --host"},
         {"neither gives the user", "--source s --target t --server h", {}, "", "", "", "brak opcji --user"},
         {"bad port in the file", "--source s --target t --server h --user u",
          OptionValues{{}, QStringLiteral("abc"), {}, {}}, "", "", "", "port w pliku opcji"},

@@ -6,6 +6,7 @@
 #include "TcpRelay.h"
 
 #include "support/FakeServer.h"
+#include "support/TestSocket.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -96,18 +97,22 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
          "Błąd! Operacja przerwana. Dane nie zostały zapisane."},
         {"missing target", Connection(target_ + "_brak"), true, 1, "Błąd połączenia! Operacja przerwana."},
         {"no password", Connection(target_), false, 2, "brak hasła"},
-        {"password on the command line", Connection(target_) << QStringLiteral("--password") << QStringLiteral("x"),
-         true, 2, "hasła nie podaje się w wierszu poleceń"},
+        {"-p without a terminal", Connection(target_) << QStringLiteral("-p"), true, 2, "nie jest terminalem"},
+        {"word after --password", Connection(target_) << QStringLiteral("--password") << QStringLiteral("x"), true, 2,
+         "nadmiarowy argument po --password"},
         {"missing option", {QStringLiteral("--server"), QStringLiteral("127.0.0.1")}, true, 2, "brak opcji --source"},
         {"unknown option", Connection(target_) << QStringLiteral("--szybko"), true, 2, "nieznana opcja --szybko"},
-        {"port not a number", WithPort(QStringLiteral("abc")), true, 2, "użycie: harvoln-merge"},
-        {"port 0", WithPort(QStringLiteral("0")), true, 2, "użycie: harvoln-merge"},
-        {"port over 65535", WithPort(QStringLiteral("99999")), true, 2, "użycie: harvoln-merge"},
-        {"negative port", WithPort(QStringLiteral("-5")), true, 2, "użycie: harvoln-merge"},
+        {"unknown letter", Connection(target_) << QStringLiteral("-x"), true, 2, "nieznana opcja -x"},
+        {"port not a number", WithPort(QStringLiteral("abc")), true, 2, "port to liczba od 1 do 65535"},
+        {"port 0", WithPort(QStringLiteral("0")), true, 2, "port to liczba od 1 do 65535"},
+        {"port over 65535", WithPort(QStringLiteral("99999")), true, 2, "port to liczba od 1 do 65535"},
+        {"negative port", WithPort(QStringLiteral("-5")), true, 2, "port to liczba od 1 do 65535"},
         {"option given twice", Connection(target_) << QStringLiteral("--dry-run") << QStringLiteral("--dry-run"), true,
          2, "opcja --dry-run podana dwa razy"},
         {"value option given twice", Connection(target_) << QStringLiteral("--user") << QStringLiteral("inny"), true, 2,
          "opcja --user podana dwa razy"},
+        {"option file option after others", Connection(target_) << QStringLiteral("--no-defaults"), true, 2,
+         "opcja --no-defaults musi stać przed wszystkimi innymi opcjami"},
         {"source as target", Connection(source_), true, 2, "ta sama baza"},
         {"source as target in capitals", Connection(QString::fromStdString(source_).toUpper().toStdString()), true, 2,
          "ta sama baza"},
@@ -119,6 +124,13 @@ TEST_F(MergeToolTest, FailedRunsAndWrongCallsSayWhyAndExitNonZero)
         EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.said)))
             << run.out.toStdString() << run.err.toStdString();
         EXPECT_FALSE((run.out + run.err).contains(QString::fromStdString(options().password)));
+        // A wrong call is one line that names the mistake, not the help.
+        if (c.exitCode == 2) {
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("harvoln-merge: "))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.endsWith(QStringLiteral(" (spróbuj --help)\n"))) << run.err.toStdString();
+            EXPECT_EQ(run.out, QString());
+        }
     }
     EXPECT_EQ(billing::TableChecksums(db(), target_), before);
     EXPECT_EQ(billing::TableChecksums(db(), source_), sourceBefore);
@@ -141,22 +153,41 @@ TEST_F(MergeToolTest, OptionFileGivesWhatTheCommandLineLeavesOut)
     const QString inHome = OptionFileInHome();
     const OptionFileCase cases[] = {
         {"~/.my.cnf", right, inHome, kOwnerOnly, databases, false, 0, ""},
-        {"--defaults-file", right, named, kOwnerOnly, databases + QStringList{QStringLiteral("--defaults-file"), named},
+        {"--defaults-file", right, named, kOwnerOnly, QStringList{QStringLiteral("--defaults-file"), named} + databases,
          false, 0, ""},
         {"--defaults-file=", right, named, kOwnerOnly,
-         databases + QStringList{QStringLiteral("--defaults-file=") + named}, false, 0, ""},
+         QStringList{QStringLiteral("--defaults-file=") + named} + databases, false, 0, ""},
+        {"--defaults-extra-file", right, named, kOwnerOnly,
+         QStringList{QStringLiteral("--defaults-extra-file"), named} + databases, false, 0, ""},
+        {"--no-defaults", right, inHome, kOwnerOnly, QStringList{QStringLiteral("--no-defaults")} + databases, false, 2,
+         "brak opcji --host"},
+        {"password on the command line", wrongPassword, inHome, kOwnerOnly,
+         databases + QStringList{QStringLiteral("-p") + password}, false, 0,
+         "hasło podane w wierszu poleceń mogą odczytać inni"},
         {"our own group",
          QStringLiteral("[harvoln-merge]\n") + OptionFileServer() + OptionFileUser() + QStringLiteral("password=")
              + password,
          inHome, kOwnerOnly, databases, false, 0, ""},
         {"missing --defaults-file", right, inHome, kOwnerOnly,
-         databases + QStringList{QStringLiteral("--defaults-file"), named}, false, 2, "nie ma pliku opcji"},
+         QStringList{QStringLiteral("--defaults-file"), named} + databases, false, 2, "nie ma pliku opcji"},
+        {"missing --defaults-extra-file", right, inHome, kOwnerOnly,
+         QStringList{QStringLiteral("--defaults-extra-file"), named} + databases, false, 2, "nie ma pliku opcji"},
         {"command line wins", wrong, inHome, kOwnerOnly, Connection(target_) << QStringLiteral("--dry-run"), true, 0,
          ""},
         {"wrong password in the file", wrongPassword, inHome, kOwnerOnly, databases, false, 1, "Access denied"},
         {"HARVOLN_PASSWORD wins", wrongPassword, inHome, kOwnerOnly, databases, true, 0, ""},
     };
     CheckOptionFiles(cases);
+
+    // What the files give, the password masked, and nothing run.
+    const ToolRun shown = Run({QStringLiteral("--print-defaults")}, false);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("\n--host=%1 --port=%2 --user=%3 --password=*****\n")
+                                       .arg(QString::fromStdString(options().host))
+                                       .arg(options().port)
+                                       .arg(QString::fromStdString(options().user))))
+        << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains(QStringLiteral("Zle-Haslo-77")));
 }
 
 // --report: the run's record as JSON, against what the database holds.
@@ -432,6 +463,96 @@ TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
     }
 }
 
+// A failed login is told once: the source's dialog with its cause in plain
+// words and the server's line, not the target's probe that fails after it
+// for want of a connection, nor the query helpers' internal text.
+TEST_F(MergeToolTest, FailedLoginIsOneBlockWithItsCauseInPlainWords)
+{
+    QStringList closedPort = Connection(target_);
+    closedPort[3] = QString::number(test::TcpSocket::ClosedPort());
+    QStringList noSource = Connection(target_);
+    noSource[5] = QString::fromStdString(source_ + "_brak");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString password;  // empty: the right one
+        const char* dialog;
+        const char* cause;
+    } cases[] = {
+        {"wrong password", Connection(target_), QStringLiteral("Zle-Haslo-77"),
+         "Nie mogę się połączyć z bazą danych (żródłową)", "Zła nazwa użytkownika albo hasło."},
+        {"nobody at the port",
+         closedPort,
+         {},
+         "Nie mogę się połączyć z bazą danych (żródłową)",
+         "Serwer nie odpowiada pod tym adresem i portem"},
+        {"no such source",
+         noSource,
+         {},
+         "Nie mogę się połączyć z bazą danych (żródłową)",
+         "Nie ma takiej bazy danych na tym serwerze."},
+        {"no such target",
+         Connection(target_ + "_brak"),
+         {},
+         "Nie mogę się połączyć z bazą danych (docelową)",
+         "Nie ma takiej bazy danych albo nie ma w niej tabeli Userdb."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = Run(c.arguments, true, c.password);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QStringLiteral("Błąd: ")), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Błąd: ") + QString::fromUtf8(c.dialog) + QStringLiteral("\n  ")
+                                       + QString::fromUtf8(c.cause)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  Błąd MySQL "))) << run.err.toStdString();
+        for (const char* internal : {"Error in", "SqlHelpers", "TFDQuery", "nie ma połączenia"})
+            EXPECT_FALSE(run.err.contains(QString::fromUtf8(internal))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Błąd połączenia! Operacja przerwana."))) << run.out.toStdString();
+    }
+}
+
+// Through a pipe the log reads as a log: each stage's line before its
+// progress, and the window's marks counted, the same in the report.
+TEST_F(MergeToolTest, PipeTellsEachStageBeforeItsProgressAndCountsTheMarks)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("raport.json"));
+
+    const ToolRun run = Run(Connection(target_) << QStringLiteral("--report") << path);
+
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    const long long offsetUser = lines.filter(QRegularExpression(QStringLiteral("^  OffsetUser = ")))
+                                     .value(0)
+                                     .section(QLatin1Char(' '), -1)
+                                     .toLongLong();
+    // One mark for every copied customer whose key is divisible by 10.
+    const long long marks = db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb where U_INDEX > "
+                                           + std::to_string(offsetUser) + " and U_INDEX % 10 = 0");
+    ASSERT_GT(marks, 0);
+    const QString counted = QStringLiteral("… (%1 punkt").arg(marks);
+    const qsizetype stage = lines.indexOf(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
+    const qsizetype progress = lines.indexOf(QStringLiteral("Klienci: 40 z 40"));
+    const qsizetype count = lines.indexOf(QRegularExpression(QStringLiteral("… \\(\\d+ punkt.*")));
+    const qsizetype next = lines.indexOf(QStringLiteral("Uzgadnianie numeracji dokumentów"));
+    EXPECT_TRUE(stage >= 0 && stage < progress && progress < count && count < next)
+        << stage << " " << progress << " " << count << " " << next << "\n"
+        << run.out.toStdString();
+    EXPECT_TRUE(lines.value(count).startsWith(counted)) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral(" . ."))) << run.out.toStdString();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList log;
+    for (const QJsonValue line : QJsonDocument::fromJson(file.readAll())["log"].toArray())
+        log << line.toString();
+    const qsizetype logged = log.indexOf(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
+    ASSERT_GE(logged, 0) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.value(logged + 1).startsWith(counted)) << log.join(QLatin1Char('\n')).toStdString();
+}
+
 // --version and --help answer before anything else is looked at: no
 // server, no password, whatever other options stand beside them.
 TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
@@ -447,7 +568,7 @@ TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
          {QStringLiteral("--server"), QStringLiteral("192.0.2.1"), QStringLiteral("--version")},
          "harvoln-merge " HARVOLN_VERSION "\n",
          true},
-        {"help lists --version", {QStringLiteral("--help")}, "\n  --version ", false},
+        {"help lists --version", {QStringLiteral("--help")}, "\n  -V, --version ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 // reads and writes.
 #include "MergeToolFixture.h"
 
+#include "support/TestSocket.h"
+
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -334,6 +336,101 @@ TEST_F(MergeToolTest, TerminalShowsTheTimeOfALongStatement)
     EXPECT_TRUE(screen.contains(ticking)) << screen.toStdString();
     ASSERT_TRUE(run.Ended());
     EXPECT_TRUE(run.Screen().contains(QStringLiteral("Dane zapisane.").toUtf8())) << run.Screen().toStdString();
+}
+
+// A password on the command line is taken with a warning, and the process
+// list shows x in its place while the program runs (here: while it waits
+// for a server that accepted the connection and says nothing).
+TEST(MergeToolCallTest, PasswordOnTheCommandLineIsWarnedAndHiddenFromTheProcessList)
+{
+    const struct {
+        const char* name;
+        QStringList password;  // the words that give it
+        QByteArray shown;      // what /proc shows of them
+    } cases[] = {
+        {"-pSECRET", {QStringLiteral("-pTajne-77")}, QByteArrayLiteral("-pxxxxxxxx")},
+        {"--password=SECRET", {QStringLiteral("--password=Tajne-77")}, QByteArrayLiteral("--password=xxxxxxxx")},
+        {"among other letters", {QStringLiteral("-vpTajne-77")}, QByteArrayLiteral("-vpxxxxxxxx")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TcpSocket silent = test::TcpSocket::Listen(1);
+        QProcess tool;
+        tool.setStandardInputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral(HARVOLN_MERGE_TOOL),
+                   QStringList{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-P"),
+                               QString::number(silent.LocalPort()), QStringLiteral("-u"), QStringLiteral("nikt")}
+                       + c.password
+                       + QStringList{QStringLiteral("--source"), QStringLiteral("a"), QStringLiteral("--target"),
+                                     QStringLiteral("b")});
+        ASSERT_TRUE(tool.waitForStarted());
+        ASSERT_TRUE(silent.WaitReadable(30000));
+        const test::TcpSocket accepted = silent.Accept();
+        ASSERT_TRUE(accepted.Valid());
+        QFile list(QStringLiteral("/proc/%1/cmdline").arg(tool.processId()));
+        ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+        const QByteArray arguments = list.readAll();
+        tool.kill();
+        tool.waitForFinished();
+        EXPECT_FALSE(arguments.contains("Tajne-77")) << arguments.toStdString();
+        EXPECT_TRUE(arguments.contains(c.shown + '\0')) << arguments.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError())
+                        .contains(QStringLiteral("uwaga: hasło podane w wierszu poleceń mogą odczytać inni")));
+    }
+}
+
+// Ctrl-C on a terminal: the status line goes at once and is not drawn
+// again while the transaction rolls back, and a line says what happens.
+TEST_F(MergeToolTest, CtrlCOnATerminalStopsTheStatusLineAtOnceAndSaysSo)
+{
+    const std::string big = NewBillingDatabase("utf8mb4", "hm_cli_big");
+    billing::GeneratorOptions generated;
+    generated.customers = 20000;
+    billing::GenerateBillingData(db(), big, generated);
+    const auto before = billing::TableChecksums(db(), target_);
+    const QByteArray stopping = QStringLiteral("Przerywanie: wycofywanie transakcji…").toUtf8();
+    const struct {
+        const char* name;
+        bool devicesLocked;  // the run waits in a long statement
+        QByteArray status;   // what the status line shows then
+    } cases[] = {
+        {"during the bar", false, QStringLiteral(" klientów, ").toUtf8()},
+        {"during a long statement", true, QStringLiteral("  trwa… 0:0").toUtf8()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.devicesLocked)
+            db().Exec("lock tables " + Name(target_) + ".Mac read");
+        QStringList arguments = Connection(target_);
+        arguments[5] = QString::fromStdString(big);
+        TerminalRun run(arguments);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+        for (int i = 0; i < 100 && run.Echoes(); ++i)
+            ::usleep(20000);
+        run.Type(QByteArray::fromStdString(options().password) + "\n");
+        const QByteArray shown = run.WaitFor(c.status);
+        QElapsedTimer sinceKey;
+        run.Type("\x03");
+        sinceKey.start();
+        const QByteArray said = run.WaitFor(stopping);
+        const qint64 took = sinceKey.elapsed();
+        if (c.devicesLocked)
+            db().Exec("unlock tables");
+        ASSERT_TRUE(shown.contains(c.status)) << shown.toStdString();
+        EXPECT_TRUE(said.contains(stopping)) << said.toStdString();
+        EXPECT_LE(took, 500);
+        ASSERT_TRUE(run.Ended());
+        const QByteArray screen = run.Screen();
+        const QByteArray after = screen.mid(screen.indexOf(stopping));
+        // No status line is drawn (or cleared) after it.
+        EXPECT_FALSE(after.contains("\x1b[K")) << after.toStdString();
+        EXPECT_FALSE(after.contains(c.status)) << after.toStdString();
+        EXPECT_TRUE(
+            after.contains(QStringLiteral("Przerwano: transakcja wycofana, dane nie zostały zapisane.").toUtf8()))
+            << after.toStdString();
+        EXPECT_EQ(billing::TableChecksums(db(), target_), before);
+    }
 }
 
 }  // namespace
