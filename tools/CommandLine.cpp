@@ -22,6 +22,7 @@ const ValueOption kValueOptions[] = {
     {"--ssl-fingerprint", &CommandLine::sslFingerprint},
     {"--defaults-file", &CommandLine::defaultsFile},
     {"--report", &CommandLine::report},
+    {"--verify", &CommandLine::verify},
 };
 
 struct FlagOption {
@@ -30,8 +31,9 @@ struct FlagOption {
 };
 
 const FlagOption kFlags[] = {
-    {"--dry-run", &CommandLine::dryRun}, {"--verbose", &CommandLine::verbose}, {"--help", &CommandLine::help},
-    {"-h", &CommandLine::help},          {"--version", &CommandLine::version},
+    {"--dry-run", &CommandLine::dryRun},  {"--verbose", &CommandLine::verbose},
+    {"--help", &CommandLine::help},       {"-h", &CommandLine::help},
+    {"--version", &CommandLine::version}, {"--allow-repeat", &CommandLine::allowRepeat},
 };
 
 // Digits only (no sign, no blanks), from 1 to 65535.

@@ -23,7 +23,9 @@ struct CommandLine {
     std::optional<QString> sslFingerprint;
     std::optional<QString> defaultsFile;
     std::optional<QString> report;
+    std::optional<QString> verify;  // a merge group's key or name
     bool dryRun = false;
+    bool allowRepeat = false;
     bool verbose = false;
     bool help = false;
     bool version = false;
