@@ -153,6 +153,8 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
     RunState state;
     MergeOptions options;
     options.state = &state;
+    CheckTimes checkTimes;
+    options.checkTimes = &checkTimes;
     const Clock::time_point start = Clock::now();
     try {
         if (reference)
@@ -181,6 +183,8 @@ int RunMergeProcess(const std::string& source, const std::string& target, bool r
         return 1;
     }
     figures.longestEventGap = view.Gaps().Longest();
+    figures.repeatCheckSeconds = checkTimes.repeat;
+    figures.writtenRowsCheckSeconds = checkTimes.writtenRows;
     figures.eventPoints = view.Gaps().Points();
     figures.longestGapEndPoint = view.Gaps().LongestEndPoint();
     figures.clientStatements = counter.count;

@@ -301,15 +301,24 @@ std::string StatementMix(const std::vector<SizeResult>& results)
 std::string MergeTimeTable(const std::vector<SizeResult>& results)
 {
     Table table{{"Customers", "Indexes", "Merge s", "Waiting for statements s", "Share of merge",
-                 "Event points after the bulk copy", "Longest event gap s", "Longest gap ended at point"}};
+                 "Event points after the bulk copy", "Longest event gap s", "Longest gap ended at point",
+                 "Repeat check s", "Repeat check share", "Written rows check s", "Written rows check share"}};
+    // A check's time and its share of the merge's; "-" when not timed.
+    const auto check = [](double seconds, double merge) {
+        return std::make_pair(seconds >= 0 ? Seconds(seconds) : "-",
+                              seconds >= 0 && merge > 0 ? Format("%.1f%%", 100.0 * seconds / merge) : "-");
+    };
     for (const SizeResult& r : results) {
         const RunFigures& m = r.merge;
         const bool waited = m.waitedSeconds >= 0;
+        const auto [repeat, repeatShare] = check(m.repeatCheckSeconds, m.seconds);
+        const auto [written, writtenShare] = check(m.writtenRowsCheckSeconds, m.seconds);
         table.push_back({Count(r.customers), IndexesCell(r), Seconds(m.seconds),
                          waited ? Seconds(m.waitedSeconds) : "-",
                          waited && m.seconds > 0 ? Format("%.0f%%", 100.0 * m.waitedSeconds / m.seconds) : "-",
                          m.eventPoints >= 0 ? Count(m.eventPoints) : "-", GapCell(m),
-                         m.longestGapEndPoint >= 0 ? Count(m.longestGapEndPoint) : "-"});
+                         m.longestGapEndPoint >= 0 ? Count(m.longestGapEndPoint) : "-", repeat, repeatShare, written,
+                         writtenShare});
     }
     return Render(table);
 }
@@ -423,6 +432,9 @@ std::string ResultsJson(const std::vector<SizeResult>& results)
                + ", \"merge_statements\": " + std::to_string(r.merge.statements) + ", \"floor_statements\": "
                + std::to_string(r.floor.statements) + ", \"merge_peak_rss_mib\": " + JsonNumber(PeakMiB(r.merge))
                + ", \"longest_event_gap_s\": " + JsonNumber(r.merge.longestEventGap, r.merge.longestEventGap >= 0)
+               + ", \"repeat_check_s\": " + JsonNumber(r.merge.repeatCheckSeconds, r.merge.repeatCheckSeconds >= 0)
+               + ", \"written_rows_check_s\": "
+               + JsonNumber(r.merge.writtenRowsCheckSeconds, r.merge.writtenRowsCheckSeconds >= 0)
                + ", \"identical\": " + (r.identical ? "true" : "false") + "}";
     }
     return out + (results.empty() ? "]\n" : "\n]\n");

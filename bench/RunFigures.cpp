@@ -115,7 +115,9 @@ std::string RunFigures::Serialize() const
         << "waited_seconds " << waitedSeconds << "\n"
         << "longest_event_gap " << longestEventGap << "\n"
         << "event_points " << eventPoints << "\n"
-        << "longest_gap_end_point " << longestGapEndPoint << "\n";
+        << "longest_gap_end_point " << longestGapEndPoint << "\n"
+        << "repeat_check_seconds " << repeatCheckSeconds << "\n"
+        << "written_rows_check_seconds " << writtenRowsCheckSeconds << "\n";
     for (const auto& [name, count] : commands)
         out << "com " << name << " " << count << "\n";
     for (const StatementTime& time : slowest)
@@ -157,6 +159,10 @@ RunFigures RunFigures::Parse(const std::string& text)
             fields >> figures.eventPoints;
         else if (name == "longest_gap_end_point")
             fields >> figures.longestGapEndPoint;
+        else if (name == "repeat_check_seconds")
+            fields >> figures.repeatCheckSeconds;
+        else if (name == "written_rows_check_seconds")
+            fields >> figures.writtenRowsCheckSeconds;
         else if (name == "com") {
             std::string command;
             long long count = 0;

@@ -50,6 +50,11 @@ struct RunFigures {
     double longestEventGap = -1;
     int eventPoints = -1;
     int longestGapEndPoint = -1;
+    // The merge's own checks (-1: not timed): the search for an earlier
+    // merge of the source, and the check of the written rows before the
+    // commit.
+    double repeatCheckSeconds = -1;
+    double writtenRowsCheckSeconds = -1;
 
     std::string Serialize() const;
     static RunFigures Parse(const std::string& text);

@@ -24,6 +24,15 @@ public:
     void SetMergeButtonEnabled(bool enabled) override;
     using MergeView::ShowErrorDialog;
     void ShowErrorDialog(const QString& text, const QString& details) override;
+    // Records what it was asked and answers as set (a repeat refused unless
+    // allowed).
+    bool AllowRepeat(const QString& found) override
+    {
+        repeatQuestions_ << found;
+        return repeatAllowed_;
+    }
+    void SetRepeatAllowed(bool allowed) { repeatAllowed_ = allowed; }
+    const QStringList& RepeatQuestions() const { return repeatQuestions_; }
 
     // The whole log text; its lines split at line breaks ("\r\n"), without
     // the empty remainder after the last break.
@@ -50,6 +59,8 @@ private:
     int repaints_ = 0;
     int processEvents_ = 0;
     std::function<void()> eventHandler_;
+    bool repeatAllowed_ = false;
+    QStringList repeatQuestions_;
 };
 
 }  // namespace harvoln

@@ -36,7 +36,9 @@ struct CommandLine {
     bool askPassword = false;       // -p or --password alone: always asked for
     bool noDefaults = false;
     bool printDefaults = false;
+    std::optional<QString> verify;  // a merge group's key or name
     bool dryRun = false;
+    bool allowRepeat = false;
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -131,6 +131,26 @@ void ConsoleMergeView::ShowErrorDialog(const QString& text, const QString& detai
     DrawStatus();
 }
 
+bool ConsoleMergeView::AllowRepeat(const QString& found)
+{
+    const bool allowed = repeatAllowed_ || dryRun_;
+    const QString text = allowed
+                             ? QStringLiteral("Uwaga: ") + found
+                                   + (repeatAllowed_ ? QStringLiteral(" Łączenie mimo to (--allow-repeat).")
+                                                     : QStringLiteral(" Próba: nic nie zostanie zapisane; bez opcji "
+                                                                      "--allow-repeat łączenie zostałoby odrzucone."))
+                             : QStringLiteral("Błąd: ") + found
+                                   + QStringLiteral(
+                                       " Łączenie odrzucone, nic nie zostało zapisane. Aby mimo to połączyć bazy, "
+                                       "uruchom program ponownie z opcją --allow-repeat.");
+    const std::lock_guard lock(mutex_);
+    ClearStatus();
+    Put(err_, text + QLatin1Char('\n'));
+    std::fflush(err_);
+    DrawStatus();
+    return allowed;
+}
+
 void ConsoleMergeView::ReportProgress(long long done, long long total)
 {
     const std::lock_guard lock(mutex_);

@@ -34,6 +34,13 @@ public:
     using MergeView::ShowErrorDialog;
     void ShowErrorDialog(const QString& text, const QString& details) override;
     void ReportProgress(long long done, long long total) override;
+    // Told on standard error; allowed with --allow-repeat and in a dry run.
+    bool AllowRepeat(const QString& found) override;
+    void SetRepeatAnswer(bool allowed, bool dryRun)
+    {
+        repeatAllowed_ = allowed;
+        dryRun_ = dryRun;
+    }
 
     // Prints what is left of an unfinished line and clears the status line.
     void Finish();
@@ -58,6 +65,8 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     bool terminal_;
+    bool repeatAllowed_ = false;
+    bool dryRun_ = false;
     QString pending_;               // the log's unfinished last line
     qsizetype shownOfPending_ = 0;  // on a terminal: printed already
     long long done_ = 0;

@@ -60,7 +60,7 @@ QByteArray RunReportJson(const RunRecord& record)
     const QJsonObject server{{QStringLiteral("host"), record.host},
                              {QStringLiteral("port"), record.port.toInt()},
                              {QStringLiteral("version"), TextOrNull(record.serverVersion)}};
-    const QJsonObject report{
+    QJsonObject report{
         {QStringLiteral("program"), QStringLiteral("harvoln-merge")},
         {QStringLiteral("version"), QStringLiteral(HARVOLN_VERSION)},
         {QStringLiteral("started"), Time(record.started)},
@@ -78,6 +78,18 @@ QByteArray RunReportJson(const RunRecord& record)
                         : QJsonValue()},
         {QStringLiteral("failure"), TextOrNull(record.failure)},
     };
+    if (record.verification) {
+        QJsonArray tables;
+        for (const auto& [table, difference] : record.verification->tables)
+            tables.append(QJsonObject{{QStringLiteral("table"), table},
+                                      {QStringLiteral("agrees"), difference.isEmpty()},
+                                      {QStringLiteral("difference"), TextOrNull(difference)}});
+        report.insert(QStringLiteral("verification"),
+                      QJsonObject{{QStringLiteral("group"),
+                                   QJsonObject{{QStringLiteral("key"), record.verification->groupKey},
+                                               {QStringLiteral("name"), record.verification->groupName}}},
+                                  {QStringLiteral("tables"), tables}});
+    }
     return QJsonDocument(report).toJson(QJsonDocument::Indented);
 }
 

@@ -10,8 +10,17 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace harvoln {
+
+// What --verify found: per written table, what differs (empty: agrees).
+struct VerificationRecord {
+    int groupKey = 0;
+    QString groupName;
+    std::vector<std::pair<QString, QString>> tables;
+};
 
 struct RunRecord {
     QDateTime started;
@@ -26,8 +35,9 @@ struct RunRecord {
     QString outcome;  // saved, dry-run, not-saved, unknown
     int exitCode = 0;
     QStringList log;
-    std::optional<RunSummary> summary;  // when the run got as far
-    QString failure;                    // empty: none
+    std::optional<RunSummary> summary;               // when the run got as far
+    QString failure;                                 // empty: none
+    std::optional<VerificationRecord> verification;  // of --verify
 };
 
 QByteArray RunReportJson(const RunRecord& record);

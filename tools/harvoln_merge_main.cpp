@@ -15,7 +15,9 @@
 
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
+#include "merge/ConnectionSetup.h"
 #include "merge/MergeRun.h"
+#include "merge/checks/WrittenRows.h"
 #include "merge/RunValues.h"
 #include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -40,6 +42,7 @@ using namespace harvoln;
 const char* const kUsage =
     "użycie: harvoln-merge [OPCJE PLIKÓW OPCJI] -h ADRES [-P PORT] -u NAZWA [-p]\n"
     "                     --source BAZA --target BAZA [INNE OPCJE]\n"
+    "       harvoln-merge [OPCJE POŁĄCZENIA] --source BAZA --target BAZA --verify GRUPA\n"
     "\n"
     "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
     "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN. Opcje połączenia\n"
@@ -70,6 +73,14 @@ const char* const kUsage =
     "  --dry-run            próba: całe łączenie w transakcji, potem jej\n"
     "                       wycofanie; pokazuje, co zostałoby dopisane, i niczego\n"
     "                       nie zapisuje\n"
+    "  --allow-repeat       połącz także wtedy, gdy klienci bazy źródłowej są już\n"
+    "                       w bazie docelowej z wcześniejszego łączenia (bez tej\n"
+    "                       opcji takie łączenie zostaje odrzucone przed zapisem,\n"
+    "                       kod wyjścia 2)\n"
+    "  --verify GRUPA       niczego nie łączy ani nie zapisuje: porównuje z bazą\n"
+    "                       źródłową to, co łączenie o tej grupie (klucz GR_INDEX\n"
+    "                       albo nazwa #FUZJA...) zapisało w bazie docelowej; dla\n"
+    "                       każdej tabeli \"zgodne\" albo pierwsza różnica\n"
     "  -v, --verbose        przy błędzie całe polecenie SQL, ze wszystkimi\n"
     "                       wierszami (bez tej opcji: początek polecenia i liczba\n"
     "                       wierszy)\n"
@@ -89,8 +100,11 @@ const char* const kUsage =
     "HARVOLN_PASSWORD, a gdy jej nie ma, z pliku opcji (czytelnego tylko dla\n"
     "właściciela: chmod 600), a gdy i tam go nie ma, wpisywane w terminalu.\n"
     "\n"
-    "Kod wyjścia: 0 dane zapisane (lub próba się udała), 1 łączenie nie powiodło się\n"
-    "i nic nie zapisano, 2 błędne wywołanie, 3 połączenie zerwało się przy\n"
+    "Kod wyjścia: 0 dane zapisane (lub próba się udała; przy --verify: wszystkie\n"
+    "tabele zgodne), 1 łączenie nie powiodło się i nic nie zapisano (także gdy\n"
+    "sprawdzenie przed zatwierdzeniem wykazało różnicę; przy --verify: są różnice),\n"
+    "2 błędne wywołanie albo ponowne łączenie tej samej bazy źródłowej bez\n"
+    "--allow-repeat (nic nie zapisano), 3 połączenie zerwało się przy\n"
     "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
     "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia),\n"
     "130 przerwano klawiszami Ctrl-C, 143 przerwano sygnałem SIGTERM (w obu\n"
@@ -254,6 +268,12 @@ public:
     void ProcessEvents() override { console_.ProcessEvents(); }
     void SetMergeButtonEnabled(bool enabled) override { console_.SetMergeButtonEnabled(enabled); }
     void ReportProgress(long long done, long long total) override { console_.ReportProgress(done, total); }
+    bool AllowRepeat(const QString& found) override
+    {
+        const bool allowed = console_.AllowRepeat(found);
+        lines_ << (allowed ? QStringLiteral("Uwaga: ") : QStringLiteral("Błąd: ")) + found;
+        return allowed;
+    }
     using MergeView::ShowErrorDialog;
     void ShowErrorDialog(const QString& text, const QString& details) override
     {
@@ -312,14 +332,15 @@ QString OutcomeName(RunOutcome outcome)
             return QStringLiteral("dry-run");
         case RunOutcome::Unknown:
             return QStringLiteral("unknown");
+        case RunOutcome::Repeat:
+            return QStringLiteral("repeat-refused");
         case RunOutcome::NotSaved:
             break;
     }
     return QStringLiteral("not-saved");
 }
 
-// The merges the target held before this run: a second merge of the same
-// source is noticed before it is committed, or at least right after.
+// The merges the target held before this run.
 QString EarlierMergesText(const std::vector<EarlierMerge>& merges)
 {
     if (merges.empty())
@@ -330,10 +351,54 @@ QString EarlierMergesText(const std::vector<EarlierMerge>& merges)
                     .arg(merge.groupName)
                     .arg(merge.groupKey)
                     .arg(merge.customers);
-    text += QStringLiteral(
-        "  Uwaga: sprawdź, czy ta sama baza źródłowa nie została już dołączona; drugie łączenie skopiowałoby jej "
-        "klientów ponownie.\n");
     return text;
+}
+
+// --verify: what the merge of a group wrote, against the source, read in
+// one consistent snapshot by a transaction that writes nothing. 0 when
+// every table agrees.
+int VerifyMerge(MergeView& view, const QString& group, RunRecord& record)
+{
+    view.LogClear();
+    if (!NawiazPolaczenie(view))
+        return kFailed;
+    try {
+        ExecQuery(QStringLiteral("START TRANSACTION READ ONLY, WITH CONSISTENT SNAPSHOT"));
+        const MergedRows merge = MergedRowsOfGroup(group);
+        const std::vector<TableVerdict> verdicts = CompareMergedRows(merge);
+        ExecQuery(QStringLiteral("ROLLBACK"));
+        VerificationRecord verification{merge.group, merge.groupName, {}};
+        QString text = QStringLiteral("\nSprawdzenie łączenia %1 (GR_INDEX = %2) z bazą źródłową:\n")
+                           .arg(merge.groupName)
+                           .arg(merge.group);
+        QStringList differing;
+        for (const TableVerdict& verdict : verdicts) {
+            verification.tables.emplace_back(verdict.table, verdict.difference);
+            text += QStringLiteral("  %1 %2\n")
+                        .arg(verdict.table, -14)
+                        .arg(verdict.difference.isEmpty() ? QStringLiteral("zgodne") : verdict.difference);
+            if (!verdict.difference.isEmpty())
+                differing << verdict.table;
+        }
+        text += differing.isEmpty()
+                    ? QStringLiteral("Wszystkie tabele zgodne.\n")
+                    : QStringLiteral("Różnice w tabelach: %1.\n").arg(differing.join(QStringLiteral(", ")));
+        Print(stdout, text);
+        record.verification = verification;
+        record.outcome = differing.isEmpty() ? QStringLiteral("verified") : QStringLiteral("differs");
+        return differing.isEmpty() ? 0 : kFailed;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            ExecQuery(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The connection is gone: so is the snapshot.
+        }
+        record.failure = ExceptionMessage(failure);
+        record.outcome = QStringLiteral("not-verified");
+        Print(stderr, record.failure + QLatin1Char('\n'));
+        return kFailed;
+    }
 }
 
 void PrintSummary(const RunSummary& summary, bool dryRun)
@@ -434,6 +499,24 @@ int main(int argc, char** argv)
     options.dryRun = line.dryRun;
     options.summary = &summary;
     options.outcome = &outcome;
+    console.SetRepeatAnswer(line.allowRepeat, line.dryRun);
+
+    if (line.verify) {
+        const int exitCode = VerifyMerge(view, *line.verify, record);
+        console.Finish();
+        record.serverVersion = ServerVersion();
+        Database = nullptr;
+        Dc1 = nullptr;
+        if (line.report) {
+            record.ended = QDateTime::currentDateTimeUtc();
+            record.exitCode = exitCode;
+            record.log = view.Lines();
+            const QString problem = WriteRunReport(*line.report, RunReportJson(record));
+            if (!problem.isEmpty())
+                Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QLatin1Char('\n'));
+        }
+        return exitCode;
+    }
 
     std::exception_ptr failure;
     try {
@@ -474,6 +557,9 @@ int main(int argc, char** argv)
                 break;
             case RunOutcome::Unknown:
                 exitCode = kOutcomeUnknown;
+                break;
+            case RunOutcome::Repeat:
+                exitCode = kBadUsage;
                 break;
             case RunOutcome::NotSaved:
                 break;

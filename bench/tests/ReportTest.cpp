@@ -135,6 +135,8 @@ TEST(ReportTest, ResultsAsJson)
     SizeResult indexed = Size(1000, false, 0.5, 0.25, 45, 20, 0.0625);
     indexed.before.emplace();
     indexed.before->seconds = 8;
+    indexed.merge.repeatCheckSeconds = 0.125;
+    indexed.merge.writtenRowsCheckSeconds = 0.25;
     SizeResult bare = Size(100000, true, 30, 20, 1000, 60.5, -1, false);
 
     EXPECT_EQ(ResultsJson({}), "[]\n");
@@ -142,10 +144,12 @@ TEST(ReportTest, ResultsAsJson)
               "[\n"
               "  {\"customers\": 1000, \"bare_keys\": false, \"merge_s\": 0.5, \"floor_s\": 0.25, \"before_s\": 8, "
               "\"merge_statements\": 45, \"floor_statements\": 14, \"merge_peak_rss_mib\": 20, "
-              "\"longest_event_gap_s\": 0.0625, \"identical\": true},\n"
+              "\"longest_event_gap_s\": 0.0625, \"repeat_check_s\": 0.125, \"written_rows_check_s\": 0.25, "
+              "\"identical\": true},\n"
               "  {\"customers\": 100000, \"bare_keys\": true, \"merge_s\": 30, \"floor_s\": 20, \"before_s\": null, "
               "\"merge_statements\": 1000, \"floor_statements\": 14, \"merge_peak_rss_mib\": 60.5, "
-              "\"longest_event_gap_s\": null, \"identical\": false}\n"
+              "\"longest_event_gap_s\": null, \"repeat_check_s\": null, \"written_rows_check_s\": null, "
+              "\"identical\": false}\n"
               "]\n");
 }
 

@@ -21,7 +21,7 @@ struct RunContext {
     MergeView& view;
     RunState& state;
     const CopiedColumns& columns;  // of the tables copied whole, as checked
-    Transaction& transaction;      // the stages end by committing it
+    Transaction& transaction;      // the frame commits it after the stages
     const MergeOptions& options;
     SummaryBefore summaryBefore;  // for a summary
     int statementLimit = 0;       // the longest statement the server takes
@@ -32,8 +32,9 @@ struct RunContext {
     std::exception_ptr numberingUnreadable;
 };
 
-// The stages of a run: copy, opening balances and contracts, numbering and
-// commit. They catch nothing and leave every failure to the frame.
+// The stages of a run: copy, opening balances and contracts, numbering.
+// They catch nothing and leave every failure to the frame, which checks
+// what they wrote and commits.
 using MergeStages = std::function<void(RunContext&)>;
 
 // The merge run of RunMerge with other stages.

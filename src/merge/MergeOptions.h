@@ -15,6 +15,15 @@ enum class RunOutcome {
                // check found the run's merge group in the target
     DryRun,    // a dry run that went through to its rollback
     Unknown,   // the commit's answer was lost and so was the check
+    Repeat,    // refused before the transaction: the source's customers
+               // are in the target already and a repeat was not allowed
+};
+
+// How long the run's own checks took, in seconds (-1: not run), for the
+// benchmark.
+struct CheckTimes {
+    double repeat = -1;       // the search for an earlier merge of the source
+    double writtenRows = -1;  // the check of the written rows before the commit
 };
 
 struct MergeOptions {
@@ -29,6 +38,8 @@ struct MergeOptions {
     RunOutcome* outcome = nullptr;
     // The run's values as far as it got, however it ends.
     RunState* state = nullptr;
+    // Filled as the checks end.
+    CheckTimes* checkTimes = nullptr;
     // The day the run writes its documents on; null: the system's date when
     // the run begins (tests fix it).
     QDate today;

@@ -5,10 +5,14 @@
 #include "merge/FailureHead.h"
 #include "merge/MergeFrame.h"
 #include "merge/checks/Galera.h"
+#include "merge/checks/RepeatCheck.h"
+#include "merge/checks/WrittenRows.h"
 #include "merge/stages/SetBasedMerge.h"
 #include "dataaccess/Exceptions.h"
 #include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
+
+#include <chrono>
 
 namespace harvoln {
 
@@ -46,6 +50,11 @@ private:
     const RunState& state_;
     RunState* out_;
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // A run refused before its transaction: the error line, the dialog, the
 // merge button back on; nothing was written. Always false, the run's "go on".
@@ -156,6 +165,44 @@ bool SetUpAndCheck(MergeView& view, bool& galera)
            && RefuseWriteSetOverClusterLimits(view, galera);
 }
 
+// A source whose customers an earlier merge already copied is merged
+// again only when the operator says so (the window asks; the command line
+// answers as its options say). True when the run may go on.
+bool RefuseRepeat(MergeView& view, const MergeOptions& options, RunOutcome& outcome)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<EarlierMerge> copies = CheckingBeforeTheRun(view, FindEarlierCopies);
+    if (options.checkTimes)
+        options.checkTimes->repeat = SecondsSince(start);
+    if (copies.empty() || view.AllowRepeat(RepeatText(copies)))
+        return true;
+    outcome = RunOutcome::Repeat;
+    view.LogAddLine(kErrorLine);
+    view.SetMergeButtonEnabled(true);
+    return false;
+}
+
+// After the stages, inside the transaction: what they wrote is checked
+// against the source and the rules (a difference throws, and the run is
+// rolled back), the summary is taken, and the run commits, or a dry run
+// leaves the rollback to the frame.
+void CheckAndCommit(RunContext& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CheckWrittenRows(run.state, run.today, run.state.latestRequestNumber, run.state.latestPaymentNumber,
+                     [&run] { run.view.ProcessEvents(); });
+    if (run.options.checkTimes)
+        run.options.checkTimes->writtenRows = SecondsSince(start);
+    if (run.options.summary)
+        *run.options.summary =
+            SummarizeRun(run.summaryBefore, run.state, run.state.paymentKeyBefore, run.state.requestKeyBefore);
+    if (run.options.dryRun)
+        return;
+    run.view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
+    run.transaction.Commit();
+    run.view.LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
+}
+
 // The failure path after the transaction's scope, by how the transaction
 // ended: a rolled-back run gets its button back; a commit in doubt is looked
 // into. True when that found the run saved or could not tell: the operator
@@ -210,7 +257,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     view.LogClear();
     view.SetMergeButtonEnabled(false);
     bool galera = false;
-    if (!SetUpAndCheck(view, galera))
+    if (!SetUpAndCheck(view, galera) || !RefuseRepeat(view, options, outcome))
         return;
 
     RunState state;
@@ -233,6 +280,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);
+            CheckAndCommit(run);
             if (transaction.Status() == TransactionStatus::Committed)
                 outcome = RunOutcome::Saved;
             else if (options.dryRun)

@@ -58,6 +58,17 @@ public:
     // lines after the text on the command line.
     virtual void ShowErrorDialog(const QString& text, const QString& details) = 0;
     void ShowErrorDialog(const QString& text) { ShowErrorDialog(text, QString()); }
+
+    // The source's customers are in the target already, from an earlier
+    // merge (`found` tells where): true lets the run copy them again. The
+    // window asks the operator ("Nie" unless they say "Tak"); the command
+    // line answers as its options say. Unless told otherwise, a repeat is
+    // refused.
+    virtual bool AllowRepeat(const QString& found)
+    {
+        (void)found;
+        return false;
+    }
 };
 
 }  // namespace harvoln

@@ -19,6 +19,13 @@ struct RunState {
     int OffsetNumeracjiOplat = 0;      // numbering offset of payments
     bool NumeracjaMiesieczna = false;  // target numbers documents per month
     QString groupName;                 // of this run's merge group, which tells its rows apart
+    // The target's documents before the run: the highest keys and the
+    // numbers of the latest ones, which the new ones continue; -1 where
+    // the stages did not record them.
+    int requestKeyBefore = 0;
+    int paymentKeyBefore = 0;
+    long long latestRequestNumber = -1;
+    long long latestPaymentNumber = -1;
 };
 
 // BazaDocelowa as a quoted identifier: `name`, with backquotes doubled.

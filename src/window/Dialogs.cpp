@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -25,6 +26,19 @@ public:
                         QApplication::activeWindow());
         Prepare(box, request);
         box.exec();
+    }
+
+    bool Ask(const DialogRequest& request) override
+    {
+        QMessageBox box(Icon(request.type), request.caption, DialogHead(request.text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        Prepare(box, request);
+        QPushButton* yes = box.addButton(QStringLiteral("Tak"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Nie"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
     }
 
 private:
@@ -137,6 +151,11 @@ void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button, const 
     DialogRequest request{ApplicationTitle(), text, type, button, false};
     request.details = details;
     CurrentDialogs().Show(request);
+}
+
+bool MessageDlgYesNo(const QString& text, TMsgDlgType type)
+{
+    return CurrentDialogs().Ask({ApplicationTitle(), text, type, mbYes, false});
 }
 
 void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button)

@@ -30,6 +30,14 @@ public:
     // Shows the dialog and returns when the operator has closed it (or at
     // once, see DialogRequest::waitForOperator).
     virtual void Show(const DialogRequest& request) = 0;
+    // A question with the buttons "Tak" and "Nie", "Nie" the default and
+    // the answer to Escape or to closing the box; true for "Tak". Unless
+    // replaced, shown as Show shows it and answered "Nie".
+    virtual bool Ask(const DialogRequest& request)
+    {
+        Show(request);
+        return false;
+    }
 };
 
 // The dialogs in use: the real ones unless replaced.
@@ -44,6 +52,10 @@ void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button, const 
 // The same without waiting for the operator: returns at once. The same
 // notice shown again while its box is still open brings that box up.
 void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button);
+
+// A question of a kind, captioned with the application's title, answered
+// "Tak" (true) or "Nie"; "Nie" is the default and the answer to Escape.
+bool MessageDlgYesNo(const QString& text, TMsgDlgType type);
 
 // The database error dialog: caption "Błąd bazy danych", error sign, one OK
 // button, kept above other windows.

@@ -354,6 +354,11 @@ void TForm1::ShowErrorDialog(const QString& text, const QString& details)
     MessageDlg(text, mtError, mbOK, details);
 }
 
+bool TForm1::AllowRepeat(const QString& found)
+{
+    return MessageDlgYesNo(found + QStringLiteral("\n\nCzy mimo to połączyć bazy?"), mtWarning);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {

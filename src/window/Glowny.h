@@ -101,6 +101,7 @@ public:
     void SetMergeButtonEnabled(bool enabled) override;
     using MergeView::ShowErrorDialog;
     void ShowErrorDialog(const QString& text, const QString& details) override;
+    bool AllowRepeat(const QString& found) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -169,7 +169,8 @@ protected:
             return Phase::Begin;
         if (beforeBegin
             && (statement.contains("information_schema.TABLES") || statement.contains("information_schema.TRIGGERS")
-                || statement.contains("@@wsrep_on")))
+                || statement.contains("@@wsrep_on") || statement.contains("information_schema.COLUMNS")
+                || statement.contains("md5(concat(")))
             return Phase::EngineCheck;
         return beforeBegin ? Phase::SetUp : Phase::Transaction;
     }
@@ -201,8 +202,10 @@ TEST_F(FaultInjectionTest, EveryStatementOfTheRunFailsCleanly)
     }
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::SetUp), 2);
     // Tables without transactions, tables that are not tables, triggers,
-    // whether the server is a cluster node.
-    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 4);
+    // whether the server is a cluster node; the search for an earlier merge
+    // of the source (the target's and the source's customer columns, the
+    // search itself).
+    ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::EngineCheck), 7);
     ASSERT_EQ(std::count(phases.begin(), phases.end(), Phase::Begin), 1);
 
     for (const Fault fault : {Fault::Throw, Fault::Kill}) {

@@ -2,6 +2,8 @@
 // what a failure anywhere leaves behind.
 #include "MergeFixture.h"
 
+#include "merge/WrittenTables.h"
+
 #include "dataaccess/Exceptions.h"
 #include "merge/MergeRun.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -61,9 +63,10 @@ protected:
         return marks;
     }
 
-    // The window handles its events once per batch of customers (here one)
-    // and once per slice of renumbered payments and of requests (one each).
-    static constexpr int kEventPoints = 3;
+    // The window handles its events once per batch of customers (here one),
+    // once per slice of renumbered payments and of requests (one each), and
+    // after the check of each written table before the commit.
+    static constexpr int kEventPoints = 3 + static_cast<int>(kWrittenTableCount);
 
     static QStringList SuccessLog()
     {

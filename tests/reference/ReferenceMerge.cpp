@@ -9,7 +9,7 @@ void RunReferenceMerge(MergeView& view, const MergeOptions& options)
         [](RunContext& run) {
             PrzepiszDane(run);
             BilansOtwarciaIUmowy(run);
-            UzgodnijNumeracjeIZatwierdz(run);
+            UzgodnijNumeracje(run);
         },
         options);
 }

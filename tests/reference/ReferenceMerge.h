@@ -17,6 +17,6 @@ void RunReferenceMerge(MergeView& view, const MergeOptions& options = {});
 // The stages alone.
 void PrzepiszDane(RunContext& run);
 void BilansOtwarciaIUmowy(RunContext& run);
-void UzgodnijNumeracjeIZatwierdz(RunContext& run);
+void UzgodnijNumeracje(RunContext& run);
 
 }  // namespace harvoln::reference

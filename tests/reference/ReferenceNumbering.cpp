@@ -6,14 +6,14 @@
 
 namespace harvoln::reference {
 
-void UzgodnijNumeracjeIZatwierdz(RunContext& run)
+void UzgodnijNumeracje(RunContext& run)
 {
     MergeView& view = run.view;
     RunState& state = run.state;
     const QString T = QuotedTarget();
 
     view.LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
-    const QDate today = QDate::currentDate();
+    const QDate today = run.today;
     const int year = today.year();
     const int month = today.month();
 
@@ -71,10 +71,6 @@ void UzgodnijNumeracjeIZatwierdz(RunContext& run)
                   + QStringLiteral(", PZ_ADR_MIEJSCOWOSC=(select U_ADR_MIEJSCOWOSC") + fromUser
                   + QStringLiteral(", PZ_SUMABRUTTO=PZ_KWOTADOROZLICZENIA where PZ_INDEXUSER>:p2"),
               {state.OffsetUser});
-
-    view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
-    run.transaction.Commit();
-    view.LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
 }
 
 }  // namespace harvoln::reference

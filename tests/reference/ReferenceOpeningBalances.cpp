@@ -144,7 +144,7 @@ void BilansOtwarciaIUmowy(RunContext& run)
     // Transferred contracts get keys below the target's lowest one.
     int N = GetAsInteger(QStringLiteral("select coalesce(min(UM_INDEX), 0) from ") + T + QStringLiteral(".Umowy"));
 
-    const QDate today = QDate::currentDate();
+    const QDate today = run.today;
     const QString todayText = DateText(today);
     const QString yesterdayText = DateText(today.addDays(-1));
     const QString dueText = DateText(today.addDays(21));

@@ -591,3 +591,96 @@ TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
 
 }  // namespace
 }  // namespace harvoln::tooltest
+
+namespace harvoln::tooltest {
+namespace {
+
+// A second merge of the same source: refused with exit code 2 and nothing
+// written unless --allow-repeat; a dry run tells it and goes on.
+TEST_F(MergeToolTest, RepeatIsRefusedWithExitTwoUnlessAllowed)
+{
+    const ToolRun first = Run(Connection(target_));
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_FALSE(first.err.contains(QStringLiteral("była już dołączona"))) << first.err.toStdString();
+    const auto merged = billing::TableChecksums(db(), target_);
+
+    const struct {
+        const char* name;
+        QStringList extra;
+        int exitCode;
+        const char* told;  // on standard error
+        long long customers;
+    } cases[] = {
+        {"refused", {}, 2, "uruchom program ponownie z opcją --allow-repeat", 65},
+        {"dry run", {QStringLiteral("--dry-run")}, 0, "Próba: nic nie zostanie zapisane", 65},
+        {"allowed", {QStringLiteral("--allow-repeat")}, 0, "Łączenie mimo to (--allow-repeat).", 105},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Run(Connection(target_) << c.extra);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Ta baza źródłowa była już dołączona do bazy docelowej.")))
+            << c.name << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral(": 40 klientów"))) << c.name << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.told))) << c.name << run.err.toStdString();
+        EXPECT_EQ(db().ScalarInt("select count(*) from " + Name(target_) + ".Userdb"), c.customers) << c.name;
+        if (c.customers == 65) {
+            EXPECT_EQ(billing::TableChecksums(db(), target_), merged) << c.name;
+        }
+    }
+}
+
+// --verify: every table agrees after a clean merge; a row changed since is
+// named with its table and key, exit code 1; --report records it; nothing
+// is written.
+TEST_F(MergeToolTest, VerifyAgreesAfterTheMergeAndNamesALaterChange)
+{
+    const ToolRun merge = Run(Connection(target_));
+    ASSERT_EQ(merge.exitCode, 0) << merge.out.toStdString() << merge.err.toStdString();
+    const std::string T = Name(target_);
+    const std::string key = db().Query("select max(GR_INDEX) from " + T + ".Grupy").at(0).at(0).value();
+    const std::string name =
+        db().Query("select GR_NAZWA from " + T + ".Grupy where GR_INDEX = " + key).at(0).at(0).value();
+
+    const ToolRun clean = Run(Connection(target_) << QStringLiteral("--verify") << QString::fromStdString(key));
+    EXPECT_EQ(clean.exitCode, 0) << clean.out.toStdString() << clean.err.toStdString();
+    EXPECT_EQ(clean.out.count(QStringLiteral(" zgodne\n")), 9) << clean.out.toStdString();
+    EXPECT_TRUE(clean.out.contains(QStringLiteral("Wszystkie tabele zgodne."))) << clean.out.toStdString();
+
+    db().Exec("update " + T + ".Mac set M_OPIS = 'zmieniony' order by M_INDEX desc limit 1");
+    const std::string device = db().Query("select max(M_INDEX) from " + T + ".Mac").at(0).at(0).value();
+    const auto after = billing::TableChecksums(db(), target_);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("verify.json"));
+
+    const ToolRun changed = Run(Connection(target_) << QStringLiteral("--verify") << QString::fromStdString(name)
+                                                    << QStringLiteral("--report") << path);
+
+    EXPECT_EQ(changed.exitCode, 1) << changed.out.toStdString() << changed.err.toStdString();
+    EXPECT_TRUE(changed.out.contains(QStringLiteral("  Mac            wiersz M_INDEX = %1: kolumna M_OPIS ma wartość "
+                                                    "'zmieniony'")
+                                         .arg(QString::fromStdString(device))))
+        << changed.out.toStdString();
+    EXPECT_TRUE(changed.out.contains(QStringLiteral("Różnice w tabelach: Mac."))) << changed.out.toStdString();
+    EXPECT_EQ(changed.out.count(QStringLiteral(" zgodne\n")), 8) << changed.out.toStdString();
+    EXPECT_EQ(billing::TableChecksums(db(), target_), after);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(report["exitCode"].toInt(), 1);
+    EXPECT_EQ(report["outcome"].toString(), QStringLiteral("differs"));
+    EXPECT_EQ(report["verification"]["group"]["name"].toString().toStdString(), name);
+    const QJsonArray tables = report["verification"]["tables"].toArray();
+    ASSERT_EQ(tables.size(), 9);
+    EXPECT_EQ(tables[2]["table"].toString(), QStringLiteral("Mac"));
+    EXPECT_FALSE(tables[2]["agrees"].toBool());
+    EXPECT_TRUE(tables[1]["agrees"].toBool());
+
+    const ToolRun missing = Run(Connection(target_) << QStringLiteral("--verify") << QStringLiteral("#FUZJA brak"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Baza docelowa nie ma grupy łączenia #FUZJA brak.")))
+        << missing.err.toStdString();
+}
+
+}  // namespace
+}  // namespace harvoln::tooltest

@@ -28,8 +28,15 @@ QString Describe(const DialogRequest& request);
 class RecordingDialogs : public Dialogs {
 public:
     void Show(const DialogRequest& request) override { shown.push_back(request); }
+    // Recorded as shown; answered as set.
+    bool Ask(const DialogRequest& request) override
+    {
+        shown.push_back(request);
+        return answerYes;
+    }
     QStringList Described() const;
     std::vector<DialogRequest> shown;
+    bool answerYes = false;
 };
 
 class RecordingWebOpener : public WebOpener {

@@ -1,6 +1,5 @@
 #include "merge/stages/DocumentNumbering.h"
 
-#include "merge/RunSummary.h"
 #include "merge/RunValues.h"
 #include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -116,7 +115,7 @@ QString NumberSuffix(bool monthly, const QDate& today)
                    : QStringLiteral("/") + QString::number(today.year());
 }
 
-void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
+void NumberDocuments(RunContext& run, const DocumentKeysBefore& before)
 {
     const QString T = QuotedTarget();
     RunState& state = run.state;
@@ -130,16 +129,6 @@ void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before)
     // get: where that came true, the update finds nothing to change.
     NumberNewDocuments(run, T, kNumberedPayments, before.payment, before.latestPaymentNumber, suffix);
     NumberNewDocuments(run, T, kNumberedRequests, before.request, before.latestRequestNumber, suffix);
-
-    if (run.options.summary) {
-        *run.options.summary = SummarizeRun(run.summaryBefore, state, before.payment, before.request);
-    }
-    if (run.options.dryRun)
-        return;  // the frame rolls back
-
-    run.view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
-    run.transaction.Commit();
-    run.view.LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
 }
 
 }  // namespace harvoln

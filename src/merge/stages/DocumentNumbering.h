@@ -1,6 +1,5 @@
 #pragma once
-// The last stage: the new documents numbered in the target's style, then the
-// commit.
+// The last stage: the new documents numbered in the target's style.
 #include "merge/MergeFrame.h"
 #include "merge/stages/OpeningBalances.h"
 
@@ -42,8 +41,7 @@ void ReadNumberingSetting(RunContext& run);
 // "/month/year" for monthly numbering, else "/year".
 QString NumberSuffix(bool monthly, const QDate& today);
 
-// Numbers the new payments and payment requests in the target's style and
-// commits.
-void NumberDocumentsAndCommit(RunContext& run, const DocumentKeysBefore& before);
+// Numbers the new payments and payment requests in the target's style.
+void NumberDocuments(RunContext& run, const DocumentKeysBefore& before);
 
 }  // namespace harvoln

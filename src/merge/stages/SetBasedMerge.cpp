@@ -16,7 +16,11 @@ void RunSetBasedStages(RunContext& run)
                              : StatementLimit(GetAsInteger(QStringLiteral("select @@max_allowed_packet")));
     const ContractCandidates candidates = CopyCustomers(run);
     const DocumentKeysBefore before = WriteOpeningBalances(run, candidates);
-    NumberDocumentsAndCommit(run, before);
+    run.state.requestKeyBefore = before.request;
+    run.state.paymentKeyBefore = before.payment;
+    run.state.latestRequestNumber = before.latestRequestNumber;
+    run.state.latestPaymentNumber = before.latestPaymentNumber;
+    NumberDocuments(run, before);
 }
 
 }  // namespace harvoln

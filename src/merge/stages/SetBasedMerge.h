@@ -13,8 +13,8 @@
 namespace harvoln {
 
 // The stages in order: the copy (CustomerCopy.h), the opening balances and
-// contracts (OpeningBalances.h), the numbering and commit
-// (DocumentNumbering.h).
+// contracts (OpeningBalances.h), the numbering (DocumentNumbering.h); the
+// frame checks what they wrote and commits.
 void RunSetBasedStages(RunContext& run);
 
 }  // namespace harvoln

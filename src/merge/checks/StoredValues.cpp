@@ -1,0 +1,170 @@
+#include "merge/checks/StoredValues.h"
+
+#include "dataaccess/Exceptions.h"
+#include "merge/RunValues.h"
+#include "sqlhelpers/SqlHelpers.h"
+
+#include <QRegularExpression>
+
+namespace harvoln {
+
+namespace {
+
+bool IsOneOf(const QString& type, std::initializer_list<const char*> types)
+{
+    for (const char* t : types)
+        if (type == QLatin1String(t))
+            return true;
+    return false;
+}
+
+bool IsInteger(const QString& type)
+{
+    return IsOneOf(type, {"tinyint", "smallint", "mediumint", "int", "integer", "bigint"});
+}
+
+bool IsFloating(const QString& type)
+{
+    return IsOneOf(type, {"float", "double", "real"});
+}
+
+bool IsBinary(const QString& type)
+{
+    return IsOneOf(type, {"binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob"});
+}
+
+// A character set's name goes into the statement's text: only letters,
+// digits and underscores.
+QString CheckedCharset(const QString& column, const QString& charset)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!name.match(charset).hasMatch())
+        throw Exception(QStringLiteral("Nieznany zestaw znaków kolumny %1: %2").arg(column, charset));
+    return charset;
+}
+
+}  // namespace
+
+TargetColumns ReadTargetColumns(const QString& table)
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME, lower(DATA_TYPE), CHARACTER_SET_NAME, "
+                                          "coalesce(NUMERIC_PRECISION, 0), coalesce(NUMERIC_SCALE, 0), "
+                                          "coalesce(DATETIME_PRECISION, 0), COLUMN_TYPE like '%unsigned%' "
+                                          "from information_schema.COLUMNS where TABLE_SCHEMA = :p1 and "
+                                          "TABLE_NAME = :p2"),
+                           {BazaDocelowa, table});
+    TargetColumns columns;
+    for (q->First(); !q->Eof(); q->Next()) {
+        TargetColumn c;
+        c.name = q->Fields(0).AsString();
+        c.dataType = q->Fields(1).AsString();
+        if (!q->Fields(2).IsNull())
+            c.charset = CheckedCharset(c.name, q->Fields(2).AsString());
+        c.precision = q->Fields(3).AsInteger();
+        c.scale = q->Fields(4).AsInteger();
+        c.fraction = q->Fields(5).AsInteger();
+        c.isUnsigned = q->Fields(6).AsInteger() != 0;
+        columns.insert(c.name.toUpper(), c);
+    }
+    return columns;
+}
+
+QStringList ReadSourceColumns(const QString& table)
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = "
+                                          "database() and TABLE_NAME = :p1 order by ORDINAL_POSITION"),
+                           {table});
+    QStringList names;
+    for (q->First(); !q->Eof(); q->Next())
+        names << q->Fields(0).AsString();
+    return names;
+}
+
+QString AsStored(const TargetColumn& column, const QString& expression)
+{
+    const QString& type = column.dataType;
+    const QString e = QLatin1Char('(') + expression + QLatin1Char(')');
+    if (!column.charset.isEmpty())
+        return QStringLiteral("convert(%1 using %2)").arg(e, column.charset);
+    if (IsInteger(type))
+        return QStringLiteral("cast(%1 as %2)")
+            .arg(e, column.isUnsigned ? QStringLiteral("unsigned") : QStringLiteral("signed"));
+    if (type == QLatin1String("decimal"))
+        return QStringLiteral("cast(%1 as decimal(%2,%3))").arg(e).arg(column.precision).arg(column.scale);
+    if (type == QLatin1String("date"))
+        return QStringLiteral("cast(%1 as date)").arg(e);
+    if (type == QLatin1String("datetime") || type == QLatin1String("timestamp"))
+        return QStringLiteral("cast(%1 as datetime(%2))").arg(e).arg(column.fraction);
+    if (type == QLatin1String("time"))
+        return QStringLiteral("cast(%1 as time(%2))").arg(e).arg(column.fraction);
+    if (IsBinary(type))
+        return QStringLiteral("cast(%1 as binary)").arg(e);
+    return e;
+}
+
+QString SameAsStored(const TargetColumn& column, const QString& stored, const QString& expected)
+{
+    // A floating value is compared as a number: its text depends on how
+    // wide the type is that prints it.
+    if (IsFloating(column.dataType))
+        return QStringLiteral("((%1) <=> (%2))").arg(stored, expected);
+    // Bytes: no collation may call two different values equal.
+    return QStringLiteral("(cast((%1) as binary) <=> cast(%2 as binary))").arg(stored, AsStored(column, expected));
+}
+
+void RowComparison::Add(const TargetColumn& column, const QString& stored, const QString& expected)
+{
+    columns_.push_back({column, stored, expected});
+}
+
+QString RowComparison::AllSame() const
+{
+    if (columns_.empty())
+        return QStringLiteral("1");
+    QStringList same;
+    for (const Compared& c : columns_)
+        same << SameAsStored(c.column, c.stored, c.expected);
+    return QLatin1Char('(') + same.join(QStringLiteral(" and ")) + QLatin1Char(')');
+}
+
+QString RowComparison::FirstCase(const std::function<QString(const Compared&)>& value, const QString& otherwise) const
+{
+    QString sql = QStringLiteral("case");
+    for (const Compared& c : columns_)
+        sql += QStringLiteral(" when not ") + SameAsStored(c.column, c.stored, c.expected) + QStringLiteral(" then ")
+               + value(c);
+    return sql + QStringLiteral(" else ") + otherwise + QStringLiteral(" end");
+}
+
+QString RowComparison::FirstDifferent() const
+{
+    if (columns_.empty())
+        return QStringLiteral("0");
+    int place = 0;
+    return FirstCase([&place](const Compared&) { return QString::number(++place); }, QStringLiteral("0"));
+}
+
+QString RowComparison::StoredOfFirstDifferent() const
+{
+    if (columns_.empty())
+        return QStringLiteral("null");
+    return FirstCase([](const Compared& c) { return QStringLiteral("quote(%1)").arg(c.stored); },
+                     QStringLiteral("null"));
+}
+
+QString RowComparison::ExpectedOfFirstDifferent() const
+{
+    if (columns_.empty())
+        return QStringLiteral("null");
+    return FirstCase([](const Compared& c) { return QStringLiteral("quote(%1)").arg(AsStored(c.column, c.expected)); },
+                     QStringLiteral("null"));
+}
+
+QString RowComparison::ColumnAt(int place) const
+{
+    return place >= 1 && place <= static_cast<int>(columns_.size())
+               ? columns_[static_cast<std::size_t>(place - 1)].column.name
+               : QString();
+}
+
+}  // namespace harvoln
