@@ -34,8 +34,9 @@ TEST_F(ServerWidePacketLimitTest, StatementOfTheLimitsLengthGoesThrough)
         db().Exec("set global max_allowed_packet = " + std::to_string(packet));
         std::unique_ptr<Connection> connection = test::OpenConnection(database);
         const int limit = StatementLimit(packet);
-        // The packet holds the statement and the command byte before it.
-        EXPECT_EQ(limit, packet - 1);
+        // The command byte before the statement, and the byte the server's
+        // buffer keeps beyond what it reads.
+        EXPECT_EQ(limit, packet - 2);
         ASSERT_GE(limit, 10);
         EXPECT_NO_THROW(connection->Execute(StatementOf(limit), true));
         if (packet > buffer)

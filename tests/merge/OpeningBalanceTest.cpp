@@ -184,8 +184,10 @@ TEST_F(ServerWideReadCommittedTest, CustomerCommittedByAnotherSessionGetsNoOpeni
 {
     // More customers than one batch: the next batch is read after the
     // other session's commit.
-    Exec("insert into " + Src("Userdb") + " (U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE) select seq, seq, 1 from "
-         "seq_1_to_1001");
+    std::string customers;
+    for (int i = 1; i <= 1001; ++i)
+        customers += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ", 1)";
+    Exec("insert into " + Src("Userdb") + " (U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE) values " + customers);
     const std::string former = Query("select @@global.tx_isolation").at(0).at(0);
     Exec("set global tx_isolation = 'READ-COMMITTED'");
     bool committed = false;

@@ -9,11 +9,11 @@ namespace harvoln {
 
 namespace {
 
-// What a packet holds besides the statement: the command byte. The server
-// counts neither the packet's header nor anything else against
-// max_allowed_packet (measured: a limit of 65,536 takes a statement of
-// 65,535 bytes, not one byte more).
-constexpr long long kFraming = 1;
+// What the server's limit holds besides the statement: the command byte
+// before it, and the byte its buffer keeps beyond what it reads (measured:
+// a limit of 65,536 takes a statement of 65,534 bytes, not one more). The
+// packet's header does not count.
+constexpr long long kFraming = 2;
 
 }  // namespace
 

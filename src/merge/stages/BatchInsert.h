@@ -8,7 +8,8 @@
 namespace harvoln {
 
 // The longest statement a run sends: the server's max_allowed_packet less
-// the command byte, at most kLongestStatement.
+// two bytes (the command byte, the end of the server's buffer), at most
+// kLongestStatement.
 int StatementLimit(long long maxAllowedPacket);
 inline constexpr int kLongestStatement = 16 * 1024 * 1024;
 
