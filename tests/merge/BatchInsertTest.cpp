@@ -22,9 +22,25 @@ QByteArray StatementOf(int bytes)
 // Named ServerWide: it changes the packet limit of every new session.
 class ServerWidePacketLimitTest : public test::DatabaseTest {};
 
+// Puts the server's packet limit back however the test ends.
+class PacketLimitGuard {
+public:
+    explicit PacketLimitGuard(test::RawDb& db)
+        : db_(db), former_(db.Scalar("select @@global.max_allowed_packet").value())
+    {
+    }
+    ~PacketLimitGuard() { db_.Exec("set global max_allowed_packet = " + former_); }
+    PacketLimitGuard(const PacketLimitGuard&) = delete;
+    PacketLimitGuard& operator=(const PacketLimitGuard&) = delete;
+
+private:
+    test::RawDb& db_;
+    std::string former_;
+};
+
 TEST_F(ServerWidePacketLimitTest, StatementOfTheLimitsLengthGoesThrough)
 {
-    const std::string former = db().Scalar("select @@global.max_allowed_packet").value();
+    const PacketLimitGuard guard(db());
     const std::string database = NewEmptyDatabase("hv_pk");
     // The server reads a statement into its network buffer first: only a
     // limit above the buffer refuses one byte more.
@@ -39,10 +55,10 @@ TEST_F(ServerWidePacketLimitTest, StatementOfTheLimitsLengthGoesThrough)
         EXPECT_EQ(limit, packet - 2);
         ASSERT_GE(limit, 10);
         EXPECT_NO_THROW(connection->Execute(StatementOf(limit), true));
-        if (packet > buffer)
+        if (packet > buffer) {
             EXPECT_THROW(connection->Execute(StatementOf(limit + 1), true), EDatabaseError);
+        }
     }
-    db().Exec("set global max_allowed_packet = " + former);
 }
 
 TEST(BatchInsertTest, RowThatNoStatementHoldsNamesTheSettingToMake)
@@ -60,7 +76,8 @@ TEST(BatchInsertTest, RowThatNoStatementHoldsNamesTheSettingToMake)
         // setting that would take it.
         EXPECT_TRUE(text.contains(QString::number(head.size() + row.size()))) << "the statement's length";
         EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet = 300")));
-        EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet = %1").arg(head.size() + row.size() + 1)));
+        const int framing = 300 - StatementLimit(300);
+        EXPECT_TRUE(text.contains(QStringLiteral("max_allowed_packet = %1").arg(head.size() + row.size() + framing)));
         EXPECT_TRUE(text.contains(QStringLiteral("Pz")));
     }
 }

@@ -113,9 +113,11 @@ TEST_F(ServerWideCommitHeldTest, CommitThatMayStillLandIsNeverCalledUnsaved)
         return done();
     };
     TcpRelay relay(options().host, static_cast<std::uint16_t>(options().port), TcpRelay::Cut::AfterCommitSent);
+    bool blocking = false;
     bool held = false;
-    relay.BeforeCommit([&blocker] {
+    relay.BeforeCommit([&] {
         blocker.Exec("BACKUP STAGE START");
+        blocking = true;
         blocker.Exec("BACKUP STAGE BLOCK_COMMIT");
     });
     relay.AfterCommitSent([&] { held = waitFor([&] { return waitingCommits() == 1; }); });
@@ -126,11 +128,12 @@ TEST_F(ServerWideCommitHeldTest, CommitThatMayStillLandIsNeverCalledUnsaved)
     options_.outcome = &outcome;
 
     const std::exception_ptr failure = Run();
-    blocker.Exec("BACKUP STAGE END");
+    if (blocking)
+        blocker.Exec("BACKUP STAGE END");
     // Whatever the held COMMIT does once it may, it has done.
     EXPECT_TRUE(waitFor([&] { return waitingCommits() == 0; }));
 
-    ASSERT_TRUE(relay.HasCut());
+    ASSERT_TRUE(relay.HasCut()) << MessageOf(failure) << "\n" << view_->LogText().toStdString();
     ASSERT_TRUE(held) << "the COMMIT never waited on the server";
     const bool saved = Int("select count(*) from " + Tgt("Userdb")) == 2;
     switch (outcome) {
