@@ -32,6 +32,29 @@ constexpr unsigned kAccessDenied = 1045;
 // else: ERROR_FOR_DIVISION_BY_ZERO would only turn a NULL into a failure.
 constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'";
 
+// What a read returns and which rows a transaction sees, whatever the
+// server's settings: a server-wide sql_select_limit cuts every result
+// without a word, max_join_size refuses a read that is merely large, and
+// under READ COMMITTED each statement of a run would see what other
+// sessions committed meanwhile. "= DEFAULT" would take the server's global
+// value, so the largest value is written out. No statement of ours uses
+// GROUP_CONCAT, whose length limit would cut its result.
+constexpr const char* kSessionIsolation = "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+constexpr const char* kSessionReadLimits =
+    "SET SESSION sql_select_limit = 18446744073709551615, max_join_size = 18446744073709551615";
+
+// The settings above as the server lists them (MariaDB and MySQL 5.7 name
+// the isolation level tx_isolation, MySQL 8 transaction_isolation).
+const struct {
+    const char* name;
+    const char* value;
+} kFixedSettings[] = {
+    {"sql_select_limit", "18446744073709551615"},
+    {"max_join_size", "18446744073709551615"},
+    {"tx_isolation", "REPEATABLE-READ"},
+    {"transaction_isolation", "REPEATABLE-READ"},
+};
+
 // Authentication plugins that never put the password on the wire readable:
 // native and ed25519 send a proof made from it; caching_sha2 (MySQL 8's
 // default) and sha256, our own (Sha2Login.h), send it only inside TLS or
@@ -96,6 +119,38 @@ QString Cp1250SessionProblem(MYSQL* mysql)
     }
     if (std::strcmp(mysql_character_set_name(mysql), "cp1250") != 0)
         wrong << QStringLiteral("biblioteka klienta: %1").arg(QLatin1String(mysql_character_set_name(mysql)));
+    return wrong.join(QStringLiteral(", "));
+}
+
+// The fixed settings the session did not get, as "name = value"; empty
+// when it has them all.
+QString FixedSessionProblem(MYSQL* mysql)
+{
+    const QByteArray query =
+        "SHOW SESSION VARIABLES WHERE Variable_name IN ('sql_select_limit', 'max_join_size', "
+        "'tx_isolation', 'transaction_isolation')";
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size())) != 0)
+        return FromCp1250(QByteArray(mysql_error(mysql)));
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql), &mysql_free_result);
+    if (!result || mysql_num_fields(result.get()) != 2)
+        return QStringLiteral("serwer nie podał ustawień sesji");
+    QStringList wrong;
+    bool isolation = false;
+    int seen = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        const QByteArray name = row[0] ? QByteArray(row[0]).toLower() : QByteArray();
+        const QByteArray value = row[1] ? QByteArray(row[1]) : QByteArrayLiteral("NULL");
+        for (const auto& fixed : kFixedSettings) {
+            if (name != fixed.name)
+                continue;
+            ++seen;
+            isolation = isolation || name.endsWith("isolation");
+            if (value != fixed.value)
+                wrong << QStringLiteral("%1 = %2").arg(QString::fromLatin1(name), QString::fromLatin1(value));
+        }
+    }
+    if (!isolation || seen < 3)
+        wrong << QStringLiteral("serwer nie podał wszystkich ustawień sesji");
     return wrong.join(QStringLiteral(", "));
 }
 
@@ -302,7 +357,25 @@ MYSQL* NewClient(const Connection::LoginSettings& login)
     // Run in order on the new session, before anything of ours.
     mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
     mysql_options(mysql, MYSQL_INIT_COMMAND, login.lockWaits.constData());
+    mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionIsolation);
+    mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionReadLimits);
     return mysql;
+}
+
+// A session whose reads could return less than is there, or see what other
+// sessions commit meanwhile, is closed before its first statement.
+void RequireFixedSession(MYSQL* mysql)
+{
+    const QString problem = FixedSessionProblem(mysql);
+    if (problem.isEmpty())
+        return;
+    mysql_close(mysql);
+    throw EDatabaseError(QStringLiteral("Serwer nie pozwolił ustawić dla połączenia poziomu izolacji transakcji "
+                                        "REPEATABLE READ i odczytu bez ograniczeń liczby wierszy (%1). Odczyty "
+                                        "mogłyby pominąć część danych, więc połączenie zostało zamknięte przed "
+                                        "pierwszym poleceniem.")
+                             .arg(problem),
+                         0);
 }
 
 // A session that could not be set to cp1250 is closed before its first
@@ -337,6 +410,7 @@ void Connection::Open()
         // No CLIENT_MULTI_STATEMENTS: one text is one statement.
         if (mysql_real_connect(mysql, OrNull(login.host), OrNull(login.user), password.constData(),
                                OrNull(login.database), login.port, OrNull(login.socket), 0)) {
+            RequireFixedSession(mysql);
             RequireCp1250Session(mysql);
             mysql_ = mysql;
             inTransaction_ = false;
@@ -416,6 +490,11 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
     }
     if (!wantRows)
         return nullptr;
+    // A read the server answered with a warning holds a value the server
+    // made up: hex() of a text over max_allowed_packet is NULL, a text read
+    // as a number its leading digits.
+    if (mysql_warning_count(mysql_) > 0)
+        RaiseReadWarning();
 
     auto result = std::make_unique<StatementResult>();
     if (!stored)
@@ -497,6 +576,31 @@ void Connection::Release(Query* query)
 unsigned long Connection::ThreadId() const
 {
     return mysql_ ? mysql_thread_id(mysql_) : 0;
+}
+
+void Connection::RaiseReadWarning() const
+{
+    const QByteArray query = "SHOW WARNINGS";
+    unsigned code = 0;
+    QStringList warnings;
+    if (mysql_real_query(mysql_, query.constData(), static_cast<unsigned long>(query.size())) == 0) {
+        std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql_), &mysql_free_result);
+        while (MYSQL_ROW row =
+                   result && mysql_num_fields(result.get()) == 3 ? mysql_fetch_row(result.get()) : nullptr) {
+            if (code == 0 && row[1])
+                code = QByteArray(row[1]).toUInt();
+            warnings << QStringLiteral("%1 %2: %3")
+                            .arg(FromCp1250(QByteArray(row[0] ? row[0] : "")),
+                                 FromCp1250(QByteArray(row[1] ? row[1] : "")),
+                                 FromCp1250(QByteArray(row[2] ? row[2] : "")));
+        }
+    }
+    if (warnings.isEmpty())
+        warnings << QStringLiteral("(serwer nie podał treści)");
+    throw EDatabaseError(QStringLiteral("Serwer odczytał dane z ostrzeżeniem, więc odczytane wartości mogą nie być "
+                                        "tymi, które są zapisane: %1")
+                             .arg(warnings.join(QStringLiteral("; "))),
+                         code);
 }
 
 void Connection::RaiseError() const

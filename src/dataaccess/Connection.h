@@ -64,8 +64,10 @@ public:
     // the server offers it; with a certificate check, a server without TLS
     // or with another certificate fails before the login is sent. The
     // session gets fixed settings, whatever the server's own: sql_mode
-    // STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION and lock waits of at most
-    // kLockWaitSeconds.
+    // STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION, lock waits of at most
+    // kLockWaitSeconds, isolation level REPEATABLE READ and no limit on the
+    // rows a read returns (sql_select_limit, max_join_size); a session that
+    // does not get them is closed. A read that draws a warning fails.
     void Open();
     void Close();  // closing a closed connection does nothing
     bool Connected() const { return mysql_ != nullptr; }
@@ -115,6 +117,8 @@ private:
     void Adopt(Query* query);
     void Release(Query* query);
     [[noreturn]] void RaiseError() const;
+    // Fails with EDatabaseError naming the warnings of the last statement.
+    [[noreturn]] void RaiseReadWarning() const;
     // The value of a name parameter in cp1250; fails with Exception when
     // cp1250 cannot hold it.
     QByteArray NameInCp1250(const QString& param) const;

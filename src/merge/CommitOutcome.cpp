@@ -4,7 +4,9 @@
 #include "dataaccess/Exceptions.h"
 #include "sqlhelpers/SqlHelpers.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace harvoln {
 
@@ -22,6 +24,39 @@ private:
     Connection* previous_;
 };
 
+constexpr unsigned kUnknownThread = 1094;
+constexpr unsigned kNotOwnerOfThread = 1095;
+
+// The server goes on with a COMMIT it has received however the client
+// fares: one held behind a backup's block of commits or waiting for a
+// semi-synchronous replica lands whenever it may. While the run's session
+// exists, no answer about the merge group is final. Ends the session (a
+// user may end its own) and returns once the server no longer lists it;
+// fails with Exception when that takes longer than kSessionEndWaitSeconds.
+void EndSession(unsigned long long id)
+{
+    if (id == 0)
+        throw Exception(QStringLiteral("Nie wiadomo, w której sesji serwera łączenie zatwierdzało transakcję."));
+    try {
+        ExecQuery(QStringLiteral("KILL CONNECTION :p1"), {static_cast<qint64>(id)});
+    } catch (const EDatabaseError& failure) {
+        // Gone already (or the number went to another user's new session).
+        if (failure.ErrorCode() != kUnknownThread && failure.ErrorCode() != kNotOwnerOfThread)
+            throw;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSessionEndWaitSeconds);
+    while (!QueryIsEmpty(QStringLiteral("select 1 from information_schema.PROCESSLIST where ID = :p1"),
+                         {static_cast<qint64>(id)})) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Exception(
+                QStringLiteral("sesja serwera %1, w której łączenie zatwierdzało transakcję, nadal istnieje "
+                               "%2 s po jej przerwaniu (KILL) i może jeszcze zatwierdzić dane")
+                    .arg(id)
+                    .arg(kSessionEndWaitSeconds));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 CommitOutcome FindCommitOutcome(const RunState& state, QString& why)
@@ -33,6 +68,7 @@ CommitOutcome FindCommitOutcome(const RunState& state, QString& why)
         check->Params() = Dc1->Params();
         check->Open();
         const UsingConnection use(check.get());
+        EndSession(state.committingSession);
         const bool found = !QueryIsEmpty(QStringLiteral("select 1 from ") + QuotedTarget()
                                              + QStringLiteral(".Grupy where GR_INDEX = :p1 and GR_NAZWA = :p2"),
                                          {state.OffsetGrupy, state.groupName});

@@ -9,9 +9,16 @@ namespace harvoln {
 
 enum class CommitOutcome { Saved, NotSaved, Unknown };
 
-// Looks for the run's merge group (its key and name) in the target through
-// a fresh connection with the settings of Dc1. Unknown when that fails;
-// `why` then holds the failure's message.
+// How long the check waits for the server to let go of the run's session
+// once it has ended it (KILL): a session the server still lists may still
+// commit.
+inline constexpr int kSessionEndWaitSeconds = 30;
+
+// Through a fresh connection with the settings of Dc1: ends the session
+// whose commit is in doubt (state.committingSession), waits until the
+// server no longer lists it, at most kSessionEndWaitSeconds, and only then
+// looks for the run's merge group (its key and name) in the target. Unknown
+// when any of it fails; `why` then holds the failure's message.
 CommitOutcome FindCommitOutcome(const RunState& state, QString& why);
 
 // Finds the outcome and tells the operator in the log and a dialog. Saved

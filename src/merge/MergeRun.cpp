@@ -291,6 +291,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             // has let go of the dead connection.
             if (transaction.Status() == TransactionStatus::InDoubt) {
                 ended = TransactionStatus::InDoubt;
+                state.committingSession = transaction.SessionId();
             } else if (InTransaction()) {
                 // Logged while the transaction is still open (a failing
                 // commit included); leaving its scope rolls it back.

@@ -13,12 +13,14 @@ extern QString BazaDocelowa;  // target database name, as typed
 
 // The values one merge run computes and its stages share.
 struct RunState {
-    int OffsetUser = 0;                // highest target U_INDEX before the copy
-    int OffsetGrupy = 0;               // key of this run's merge group
-    int OffsetNumeracjiPz = 0;         // numbering offset of payment requests
-    int OffsetNumeracjiOplat = 0;      // numbering offset of payments
-    bool NumeracjaMiesieczna = false;  // target numbers documents per month
-    QString groupName;                 // of this run's merge group, which tells its rows apart
+    int OffsetUser = 0;                        // highest target U_INDEX before the copy
+    int lastCopiedUser = 0;                    // highest U_INDEX the run copied (OffsetUser when none)
+    int OffsetGrupy = 0;                       // key of this run's merge group
+    int OffsetNumeracjiPz = 0;                 // numbering offset of payment requests
+    int OffsetNumeracjiOplat = 0;              // numbering offset of payments
+    bool NumeracjaMiesieczna = false;          // target numbers documents per month
+    QString groupName;                         // of this run's merge group, which tells its rows apart
+    unsigned long long committingSession = 0;  // the server's id of the session whose commit is in doubt
     // The target's documents before the run: the highest keys and the
     // numbers of the latest ones, which the new ones continue; -1 where
     // the stages did not record them.

@@ -24,6 +24,14 @@ Transaction::~Transaction()
 
 void Transaction::Commit()
 {
+    // Read before COMMIT, over the same session: once the connection is
+    // lost, only the server can tell which of its sessions was ours.
+    try {
+        sessionId_ = GetAsString(QStringLiteral("select connection_id()")).toULongLong();
+    } catch (...) {
+        status_ = TransactionStatus::Aborted;
+        throw;
+    }
     try {
         harvoln::Commit();
     } catch (const EDatabaseError& failure) {

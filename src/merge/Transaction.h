@@ -22,13 +22,18 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     // Commits; a failing commit leaves the scope to roll back, unless the
-    // connection was lost on the way (InDoubt).
+    // connection was lost on the way (InDoubt). Reads the session's id
+    // first: a commit in doubt is looked into by ending that session.
     void Commit();
 
     TransactionStatus Status() const { return status_; }
+    // The server's id of the session that committed (CONNECTION_ID()); 0
+    // before Commit.
+    unsigned long long SessionId() const { return sessionId_; }
 
 private:
     TransactionStatus status_ = TransactionStatus::Active;
+    unsigned long long sessionId_ = 0;
 };
 
 }  // namespace harvoln

@@ -184,5 +184,56 @@ TEST_F(SessionTest, LockWaitsEndWithinAMinute)
     }
 }
 
+TEST_F(SessionTest, ReadThatDrawsAWarningFails)
+{
+    // The server answers with a value it made up (here 1 for "1x"; hex() of
+    // a text over the packet limit gives NULL) and only warns.
+    try {
+        connection_->Execute("SELECT CAST('1x' AS SIGNED)", true);
+        FAIL() << "the read went through";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("1292"))) << e.what();
+    }
+    // The session goes on.
+    EXPECT_NO_THROW(connection_->Execute("SELECT 1", true));
+}
+
+// The server's settings that change what a read returns or which rows a
+// transaction sees: the session has its own, whatever the server's.
+class ServerWideSessionSettingsTest : public test::ConnectedTest {};
+
+TEST_F(ServerWideSessionSettingsTest, SessionHasItsOwnReadSettingsAndIsolation)
+{
+    const struct {
+        const char* variable;
+        const char* global;   // set for new sessions
+        const char* session;  // what ours has
+    } cases[] = {
+        {"sql_select_limit", "100", "18446744073709551615"},
+        {"max_join_size", "1000", "18446744073709551615"},
+        {"tx_isolation", "'READ-COMMITTED'", "REPEATABLE-READ"},
+        {"tx_isolation", "'SERIALIZABLE'", "REPEATABLE-READ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        SCOPED_TRACE(c.global);
+        const std::string name = c.variable;
+        const std::string former = db().Scalar("SELECT @@GLOBAL." + name).value();
+        db().Exec("SET GLOBAL " + name + " = " + c.global);
+        std::unique_ptr<Connection> session;
+        try {
+            session = test::OpenConnection(database_);
+        } catch (...) {
+        }
+        // Put back as the server showed it: a number, or a word in quotes.
+        db().Exec("SET GLOBAL " + name + " = " + (*c.global == '\'' ? db().Quote(former) : former));
+        ASSERT_TRUE(session);
+        const auto value = session->Execute(QByteArray("SELECT @@SESSION.") + c.variable, true);
+        ASSERT_EQ(value->rows.size(), 1u);
+        ASSERT_TRUE(value->rows[0][0]);
+        EXPECT_EQ(value->rows[0][0]->toStdString(), c.session);
+    }
+}
+
 }  // namespace
 }  // namespace harvoln

@@ -8,6 +8,10 @@
 #include "sqlhelpers/SqlHelpers.h"
 #include "support/ProgramTexts.h"
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace harvoln::mergetest {
 namespace {
 
@@ -83,6 +87,72 @@ INSTANTIATE_TEST_SUITE_P(
                 "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji i nie wiadomo, czy dane "
                 "zostały zapisane"}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// The server's COMMIT waits behind a backup's block of commits (as behind a
+// semi-synchronous replica) when the connection breaks, and goes on once the
+// block ends. Whatever the run tells the operator must hold afterwards:
+// "not saved" only when the commit can no longer land. Named ServerWide: the
+// block holds every commit of the server.
+class ServerWideCommitHeldTest : public MergeTest {};
+
+TEST_F(ServerWideCommitHeldTest, CommitThatMayStillLandIsNeverCalledUnsaved)
+{
+    AddCustomer(source_, 1, 1, "5.00", "0.00");
+    AddCustomer(source_, 2, 2, "-5.00", "0.00");
+    const auto before = Checksums(target_);
+    billing::RawDb blocker(options());
+    const auto waitingCommits = [&blocker] {
+        return std::stoll(blocker.Query("select count(*) from information_schema.PROCESSLIST where INFO = 'COMMIT'")
+                              .at(0)
+                              .at(0)
+                              .value());
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    TcpRelay relay(options().host, static_cast<std::uint16_t>(options().port), TcpRelay::Cut::AfterCommitSent);
+    bool blocking = false;
+    bool held = false;
+    relay.BeforeCommit([&] {
+        blocker.Exec("BACKUP STAGE START");
+        blocking = true;
+        blocker.Exec("BACKUP STAGE BLOCK_COMMIT");
+    });
+    relay.AfterCommitSent([&] { held = waitFor([&] { return waitingCommits() == 1; }); });
+    ConnectionSettings settings = view_->Settings();
+    settings.port = QString::number(relay.Port());
+    view_->SetSettings(settings);
+    RunOutcome outcome = RunOutcome::Saved;
+    options_.outcome = &outcome;
+
+    const std::exception_ptr failure = Run();
+    if (blocking)
+        blocker.Exec("BACKUP STAGE END");
+    // Whatever the held COMMIT does once it may, it has done.
+    EXPECT_TRUE(waitFor([&] { return waitingCommits() == 0; }));
+
+    ASSERT_TRUE(relay.HasCut()) << MessageOf(failure) << "\n" << view_->LogText().toStdString();
+    ASSERT_TRUE(held) << "the COMMIT never waited on the server";
+    const bool saved = Int("select count(*) from " + Tgt("Userdb")) == 2;
+    switch (outcome) {
+        case RunOutcome::NotSaved:
+            EXPECT_FALSE(saved) << "the run said \"not saved\", and the commit landed afterwards";
+            EXPECT_EQ(Checksums(target_), before);
+            EXPECT_TRUE(failure);
+            EXPECT_EQ(view_->LogLines().back(), kRunFailed);
+            break;
+        case RunOutcome::Saved:
+            EXPECT_TRUE(saved);
+            break;
+        case RunOutcome::Unknown:
+            EXPECT_FALSE(view_->MergeButtonEnabled());
+            break;
+        default:
+            ADD_FAILURE() << "outcome " << static_cast<int>(outcome);
+    }
+}
 
 }  // namespace
 }  // namespace harvoln::mergetest

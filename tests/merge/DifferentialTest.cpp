@@ -348,6 +348,48 @@ void LongNamesBeyondCp1250(RawDb& db, const Pair& pair)
               "U_SALDO = -30");
 }
 
+// A contract table without a primary key whose rows may lack a key: among
+// the customers with two contracts or more, the first three lose the key of
+// their oldest contract, and a contract of no copied customer has none.
+void OlderContractsWithoutKeys(RawDb& db, const Pair& pair)
+{
+    const std::string contracts = In(pair.source, "Umowy");
+    db.Exec("alter table " + contracts + " drop primary key, modify UM_INDEX int null");
+    const auto owners = db.Query("select UM_INDEXUSER from " + contracts
+                                 + " group by UM_INDEXUSER having count(*) >= 2 order by UM_INDEXUSER limit 3");
+    ASSERT_EQ(owners.size(), 3u);
+    for (const auto& owner : owners)
+        db.Exec("update " + contracts + " set UM_INDEX = NULL where UM_INDEXUSER = " + owner.at(0).value()
+                + " order by UM_DATAZAWARCIA, UM_INDEX limit 1");
+    db.Exec("insert into " + contracts + " (UM_INDEX, UM_INDEXUSER, UM_DATAZAWARCIA) values (NULL, 999999, "
+            "'2030-01-01')");
+}
+
+// An empty target that still holds a device and a note of customer -5.
+void OwnerBelowZeroInAnEmptyTarget(RawDb& db, const Pair& pair)
+{
+    db.Exec("insert into " + In(pair.target, "Mac") + " (M_INDEX, M_INDEXUSER) values (3, -5)");
+    db.Exec("insert into " + In(pair.target, "UserUwagi") + " (UU_INDEX, UU_INDEXUSER) values (4, -5)");
+}
+
+// Streets as long as `bytes` in customers with a debt: the first customer's
+// street `bytes[0]` letters, the second's `bytes[1]`, ... (columns that take
+// them on both sides).
+std::function<void(RawDb&, const Pair&)> LongStreets(std::vector<int> bytes)
+{
+    return [bytes](RawDb& db, const Pair& pair) {
+        for (const std::string& database : pair.Databases()) {
+            db.Exec("alter table " + In(database, "Userdb") + " modify U_ADR_ULICA mediumtext not null");
+            db.Exec("alter table " + In(database, "Pz") + " modify PZ_ADR_ULICA mediumtext null");
+        }
+        const std::string users = In(pair.source, "Userdb");
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            db.Exec("update " + users + " set U_ADR_ULICA = repeat(char(0x61 + " + std::to_string(i) + "), "
+                    + std::to_string(bytes[i]) + "), U_SALDOZALEGLE = 10 where U_INDEX = (select U_INDEX from (select "
+                    "U_INDEX from " + users + " order by U_INDEX limit 1 offset " + std::to_string(i) + ") k)");
+    };
+}
+
 // The source's contracts without an index by owner.
 void ContractsWithoutOwnerIndex(RawDb& db, const Pair& pair)
 {
@@ -486,6 +528,16 @@ const DiffCase kCases[] = {
      .witness = "select (select count(*) from {T}.Oplaty where O_KWOTA = 99999999999999.999999) > 0 and (select "
                 "count(*) from {T}.Pz where PZ_KWOTADOZAPLATY = 87654321098765.876543) > 0 and (select count(*) "
                 "from {T}.PzPozycje where PZP_CENABRUTTO = 12345678901234.123456) > 0"},
+    {.name = "OlderContractsWithoutKeys",
+     .source = Source(74, 90),
+     .target = Target(75, 20, "0"),
+     .prepare = OlderContractsWithoutKeys,
+     .witness = "select count(*) = 4 from {S}.Umowy where UM_INDEX is null"},
+    {.name = "OwnerBelowZeroInAnEmptyTarget",
+     .source = Source(76, 30),
+     .target = std::nullopt,
+     .prepare = OwnerBelowZeroInAnEmptyTarget,
+     .witness = "select min(U_INDEX) = (select min(U_INDEX) from {S}.Userdb) from {T}.Userdb"},
     {.name = "StatementsCutToASmallLimit",
      .source = Source(60, 300),
      .target = Target(61, 30, "1"),
@@ -500,6 +552,35 @@ const DiffCase kServerWideCases[] = {
      .target = Target(63, 30, "1"),
      .prepare = LongNamesBeyondCp1250,
      .witness = "select count(*) = 4000 from {T}.Pz where char_length(PZ_ADR_ULICA) = 150",
+     .serverWide = {"max_allowed_packet", "1048576"}},
+    {.name = "SelectLimitOf100",
+     .source = Source(78, 300),
+     .target = Target(79, 20, "1"),
+     .witness = "select (select count(*) from {T}.Umowy where UM_NUMER >= 2000000000) > 100 and (select count(*) from "
+                "{T}.Pz where PZ_UWAGI = 'Bilans otwarcia z połączenia baz') > 100",
+     .serverWide = {"sql_select_limit", "100"}},
+    {.name = "PacketLimitOf1024",
+     .source = Source(82, 60),
+     .target = Target(83, 20, "1"),
+     .serverWide = {"max_allowed_packet", "1024"}},
+    {.name = "PacketLimitOf2048",
+     .source = Source(84, 60),
+     .target = Target(85, 20, "0"),
+     .prepare = LongNamesBeyondCp1250,
+     .serverWide = {"max_allowed_packet", "2048"}},
+    // hex() of a name longer than half the limit is NULL, with a warning.
+    {.name = "StreetsAtAndOverHalfOf64KiB",
+     .source = Source(86, 30),
+     .target = Target(87, 10, "1"),
+     .prepare = LongStreets({32768, 32769, 40000}),
+     .witness =
+         "select count(distinct PZ_INDEXUSER) = 3 from {T}.Pz where length(PZ_ADR_ULICA) in (32768, 32769, 40000)",
+     .serverWide = {"max_allowed_packet", "65536"}},
+    {.name = "StreetOverHalfOf1MiB",
+     .source = Source(88, 30),
+     .target = Target(89, 10, "0"),
+     .prepare = LongStreets({600000}),
+     .witness = "select count(distinct PZ_INDEXUSER) = 1 from {T}.Pz where length(PZ_ADR_ULICA) = 600000",
      .serverWide = {"max_allowed_packet", "1048576"}},
     {.name = "ForcedPrimaryKeys",
      .source = Source(64, 300),
@@ -828,6 +909,40 @@ TEST_F(EnginesPartTest, LatestContractTwiceOverIsRefused)
     EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
         << now.log.toStdString();
     EXPECT_EQ(Checksums(pair.target), before);
+}
+
+// A customer whose latest contract has no key (a contract table without a
+// primary key): the run stops before it writes, naming the customer, rather
+// than transfer an older contract or none (the reference found the row by
+// its place among the customer's contracts).
+TEST_F(EnginesPartTest, LatestContractWithoutKeyIsRefused)
+{
+    for (const bool ownerIndex : {true, false}) {
+        SCOPED_TRACE(ownerIndex ? "contracts found by the owner index" : "contracts read once for the run");
+        const Pair pair = MakePair({.name = "", .source = Source(90, 30), .target = Target(91, 10, "1")}, false);
+        const std::string contracts = In(pair.source, "Umowy");
+        db().Exec("alter table " + contracts + " drop primary key, modify UM_INDEX int null");
+        if (!ownerIndex)
+            db().Exec("alter table " + contracts + " drop index Umowy_User");
+        const std::string owner = db()
+                                      .Query("select UM_INDEXUSER from " + contracts
+                                             + " group by UM_INDEXUSER having count(*) >= 2 order by UM_INDEXUSER "
+                                               "limit 1")
+                                      .at(0)
+                                      .at(0)
+                                      .value();
+        db().Exec("update " + contracts + " set UM_INDEX = NULL where UM_INDEXUSER = " + owner
+                  + " order by UM_DATAZAWARCIA desc, UM_INDEX desc limit 1");
+        const auto before = Checksums(pair.target);
+
+        const Outcome now = RunEngine(SetBased(), pair);
+
+        EXPECT_NE(now.failure.find("U_INDEX = " + owner + " "), std::string::npos) << now.failure;
+        EXPECT_NE(now.failure.find("UM_INDEX"), std::string::npos) << now.failure;
+        EXPECT_TRUE(now.log.endsWith(QStringLiteral("\r\n") + kRunFailed + QStringLiteral("\r\n")))
+            << now.log.toStdString();
+        EXPECT_EQ(Checksums(pair.target), before);
+    }
 }
 
 const auto kCaseName = [](const ::testing::TestParamInfo<DiffCase>& info) { return std::string(info.param.name); };

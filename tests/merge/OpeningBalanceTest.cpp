@@ -133,5 +133,81 @@ TEST_F(OpeningBalanceTest, NoCopiedCustomersWriteNoDocuments)
     EXPECT_EQ(after, expected);
 }
 
+// FLOAT balances: every rule takes the value the column stores, converted
+// once, so that the parts of a debt sum to the whole (the server shows a
+// FLOAT to six digits: 12345.67 as 12345.7).
+TEST_F(OpeningBalanceTest, FloatBalancesTakeTheStoredValueInEveryRule)
+{
+    for (const std::string& users : {Src("Userdb"), Tgt("Userdb")})
+        Exec("alter table " + users + " modify U_SALDO float not null default 0, modify U_SALDOZALEGLE float not null "
+             "default 0");
+    struct FloatCase {
+        const char* zalegle;
+        const char* saldo;
+        Rows requests;        // amounts in key order
+        const char* payment;  // nullptr: none
+    };
+    const FloatCase cases[] = {
+        {"12345.67", "-20000", {{"12345.67"}, {"7654.33"}}, nullptr},
+        {"0", "-12345.67", {{"12345.67"}}, nullptr},
+        {"0", "12345.67", {}, "12345.67"},
+        {"0.1", "-0.3", {{"0.10"}, {"0.20"}}, nullptr},
+        {"99999.99", "-123456.78", {{"99999.99"}, {"23456.79"}}, nullptr},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        AddCustomer(source_, static_cast<int>(i + 1), static_cast<int>(i + 1), cases[i].saldo, cases[i].zalegle);
+
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const FloatCase& c = cases[i];
+        SCOPED_TRACE(std::string("z = ") + c.zalegle + ", s = " + c.saldo);
+        const std::string idx = std::to_string(i + 1);
+        EXPECT_EQ(
+            Query("select PZ_KWOTADOZAPLATY from " + Tgt("Pz") + " where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
+            c.requests);
+        EXPECT_EQ(Query("select PZP_CENABRUTTO from " + Tgt("PzPozycje") + " join " + Tgt("Pz")
+                        + " on PZP_INDEXPZ = PZ_INDEX where PZ_INDEXUSER = " + idx + " order by PZ_INDEX"),
+                  c.requests);
+        EXPECT_EQ(Query("select O_KWOTA from " + Tgt("Oplaty") + " where O_INDEXUSER = " + idx),
+                  c.payment ? Rows{{c.payment}} : Rows{});
+    }
+}
+
+// Another program commits a customer with a debt into the target while the
+// run writes its opening balances; the server's sessions read committed
+// rows at every statement. The run writes balances only for the customers
+// it copied.
+class ServerWideReadCommittedTest : public MergeTest {};
+
+TEST_F(ServerWideReadCommittedTest, CustomerCommittedByAnotherSessionGetsNoOpeningBalance)
+{
+    // More customers than one batch: the next batch is read after the
+    // other session's commit.
+    std::string customers;
+    for (int i = 1; i <= 1001; ++i)
+        customers += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ", 1)";
+    Exec("insert into " + Src("Userdb") + " (U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE) values " + customers);
+    const std::string former = Query("select @@global.tx_isolation").at(0).at(0);
+    Exec("set global tx_isolation = 'READ-COMMITTED'");
+    bool committed = false;
+    view_->SetEventHandler([&] {
+        if (committed)
+            return;
+        committed = true;
+        Exec("insert into " + Tgt("Userdb") + " (U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE) values (5000, 5000, 40)");
+    });
+
+    const std::exception_ptr failure = Run();
+    Exec("set global tx_isolation = '" + former + "'");
+
+    ASSERT_FALSE(failure) << MessageOf(failure);
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(view_->LogLines().last(), kMerged);
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Userdb") + " where U_INDEX = 5000"), 1);
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Pz") + " where PZ_INDEXUSER = 5000"), 0);
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Pz")), 1001);
+}
+
 }  // namespace
 }  // namespace harvoln::mergetest

@@ -210,13 +210,15 @@ TEST_F(RealDatabaseTest, BaselinesAtTheLowestIntegerStillMerge)
 
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
+    // The key offset never goes below 0: the copied customers keep their
+    // keys, above the target's.
     EXPECT_EQ(Query("select U_INDEX from " + Tgt("Userdb") + " order by U_INDEX"),
-              (Rows{{"-2147483648"}, {"-2147483647"}, {"-2147483646"}}));
+              (Rows{{"-2147483648"}, {"1"}, {"2"}}));
     EXPECT_EQ(Query("select O_INDEXUSER, O_NUMER from " + Tgt("Oplaty") + " where O_INDEX > 5"),
-              (Rows{{"-2147483647", "-2147483647"}}));
+              (Rows{{"1", "-2147483647"}}));
     EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NUMER from " + Tgt("Pz") + " where PZ_INDEX > 5"),
-              (Rows{{"-2147483646", "-2147483647"}}));
-    EXPECT_EQ(Query("select UM_INDEX, UM_INDEXUSER from " + Tgt("Umowy")), (Rows{{"-1", "-2147483646"}}));
+              (Rows{{"2", "-2147483647"}}));
+    EXPECT_EQ(Query("select UM_INDEX, UM_INDEXUSER from " + Tgt("Umowy")), (Rows{{"-1", "2"}}));
 }
 
 // --- Values that leave their column's range ----------------------------------

@@ -125,12 +125,12 @@ TEST(StatementText, EachShapeWritesExactlyThisText)
          [] { return NumberingUpdate(QStringLiteral("`cel`.Oplaty"), kNumberedPayments, true); },
          "update `cel`.Oplaty set O_KWOTADOROZLICZENIA = O_KWOTA, O_NUMER = ((O_INDEX - :p0) div :p1 + :p2), "
          "O_NUMERTXT = concat(((O_INDEX - :p0) div :p1 + :p2), :p3) where O_INDEX>=:p0 and O_INDEX<=:p4 and "
-         "O_INDEXUSER>:p5"},
+         "O_INDEXUSER>:p5 and O_INDEXUSER<=:p6"},
         {"numbering of requests, keys in steps",
          [] { return NumberingUpdate(QStringLiteral("`cel`.Pz"), kNumberedRequests, false); },
          "update `cel`.Pz set PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA, PZ_NUMER = ((PZ_INDEX - :p0) div :p1 + :p2), "
          "PZ_NUMERTXT = concat(((PZ_INDEX - :p0) div :p1 + :p2), :p3) where PZ_INDEX>=:p0 and PZ_INDEX<=:p4 and "
-         "PZ_INDEXUSER>:p5 and (PZ_INDEX - :p0) mod :p1 = 0"},
+         "PZ_INDEXUSER>:p5 and PZ_INDEXUSER<=:p6 and (PZ_INDEX - :p0) mod :p1 = 0"},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,7 +79,16 @@ void TcpRelay::Pump(TcpSocket client)
                 open = false;
                 break;
             }
+            if (commit && beforeCommit_)
+                beforeCommit_();
             if (!server.SendAll(packet.data(), packet.size())) {
+                open = false;
+                break;
+            }
+            if (commit && afterCommitSent_)
+                afterCommitSent_();
+            if (commit && cut_ == Cut::AfterCommitSent) {
+                cut_done_ = true;
                 open = false;
                 break;
             }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@ public:
     enum class Cut {
         AfterCommitAnswer,  // COMMIT reaches the server, its answer never the client
         BeforeCommit,       // COMMIT never reaches the server
+        AfterCommitSent,    // COMMIT reaches the server, the client is cut at
+                            // once, whatever the server does with it
     };
 
     // Listens on a free port of 127.0.0.1 and relays to host:port.
@@ -31,6 +34,11 @@ public:
     // After the cut, new connections are closed at once.
     void RefuseAfterCut(bool refuse) { refuseAfterCut_ = refuse; }
     bool HasCut() const { return cut_done_; }
+    // Run on the relay's thread just before the COMMIT is passed on, and
+    // once it has been (before the client is cut). Set before the client
+    // connects.
+    void BeforeCommit(std::function<void()> action) { beforeCommit_ = std::move(action); }
+    void AfterCommitSent(std::function<void()> action) { afterCommitSent_ = std::move(action); }
 
 private:
     void AcceptLoop();
@@ -44,6 +52,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_done_{false};
     std::atomic<bool> refuseAfterCut_{false};
+    std::function<void()> beforeCommit_;
+    std::function<void()> afterCommitSent_;
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> pumps_;

@@ -358,6 +358,25 @@ void FakeServer::Talk(const TcpSocket& client)
                     std::lock_guard lock(mutex_);
                     statements_.append(statement);
                 }
+                if (statement.startsWith("SHOW SESSION VARIABLES")) {
+                    // The session settings a client fixes, as it fixed them.
+                    quint8 next = 1;
+                    send(next++, QByteArray(1, 2));
+                    send(next++, Column("Variable_name"));
+                    send(next++, Column("Value"));
+                    send(next++, EndOfRows());
+                    const std::pair<QByteArray, QByteArray> settings[] = {{"max_join_size", "18446744073709551615"},
+                                                                          {"sql_select_limit", "18446744073709551615"},
+                                                                          {"tx_isolation", "REPEATABLE-READ"}};
+                    for (const auto& [name, value] : settings) {
+                        QByteArray row;
+                        AppendText(row, name);
+                        AppendText(row, value);
+                        send(next++, row);
+                    }
+                    send(next++, EndOfRows());
+                    continue;
+                }
                 if (!statement.startsWith("SELECT @@character_set_client")) {
                     send(1, Ok());
                     continue;

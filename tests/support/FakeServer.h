@@ -33,7 +33,8 @@ public:
         DenyAccess,    // error 1045, as for a wrong password
         Hangup,        // closes the connection
         // lets the client in; every statement is answered with OK, the
-        // question for the session's character sets with reportedCharset
+        // question for the session's character sets with reportedCharset,
+        // the one for the session's settings with those a client fixes
         AcceptLogin,
     };
     struct Script {

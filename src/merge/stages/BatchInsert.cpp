@@ -9,14 +9,31 @@ namespace harvoln {
 
 namespace {
 
-// The packet's header and command byte, and a margin besides.
-constexpr long long kFraming = 1024;
+// What the server's limit holds besides the statement: the command byte
+// before it, and the byte its buffer keeps beyond what it reads (measured:
+// a limit of 65,536 takes a statement of 65,534 bytes, not one more). The
+// packet's header does not count.
+constexpr long long kFraming = 2;
 
 }  // namespace
 
 int StatementLimit(long long maxAllowedPacket)
 {
     return static_cast<int>(std::clamp<long long>(maxAllowedPacket - kFraming, 1, kLongestStatement));
+}
+
+QString StatementTooLong(const QString& what, long long statementBytes, int limit)
+{
+    return QStringLiteral(
+               "%1 wymaga polecenia o długości %2 bajtów, a serwer przyjmuje polecenia o długości najwyżej "
+               "%3 bajtów (max_allowed_packet = %4). Ustaw na serwerze max_allowed_packet = %5 lub "
+               "więcej (SET GLOBAL max_allowed_packet = %5; dotyczy nowych połączeń) i uruchom łączenie "
+               "ponownie; nic nie zostało zapisane.")
+        .arg(what)
+        .arg(statementBytes)
+        .arg(limit)
+        .arg(static_cast<long long>(limit) + kFraming)
+        .arg(statementBytes + kFraming);
 }
 
 BatchInsert::BatchInsert(QString head, QString table, int limit)
@@ -29,12 +46,8 @@ void BatchInsert::Add(const QString& row)
     // Characters, not bytes: the statement goes in cp1250, one byte each,
     // so this never counts short.
     if (head_.size() + row.size() > limit_)
-        throw Exception(QStringLiteral("Wiersz zapisywany do tabeli %1 bazy docelowej ma %2 znaków, a serwer przyjmuje "
-                                       "polecenia o długości najwyżej %3 bajtów. Zwiększ na serwerze ustawienie "
-                                       "max_allowed_packet i uruchom łączenie ponownie; nic nie zostało zapisane.")
-                            .arg(table_)
-                            .arg(row.size())
-                            .arg(limit_));
+        throw Exception(StatementTooLong(QStringLiteral("Zapis wiersza do tabeli %1 bazy docelowej").arg(table_),
+                                         head_.size() + row.size(), limit_));
     if (!sql_.isEmpty() && sql_.size() + 2 + row.size() > limit_)
         Flush();
     if (sql_.isEmpty()) {

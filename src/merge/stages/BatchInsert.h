@@ -8,9 +8,15 @@
 namespace harvoln {
 
 // The longest statement a run sends: the server's max_allowed_packet less
-// room for the packet's framing, at most kLongestStatement.
+// two bytes (the command byte, the end of the server's buffer), at most
+// kLongestStatement.
 int StatementLimit(long long maxAllowedPacket);
 inline constexpr int kLongestStatement = 16 * 1024 * 1024;
+
+// The refusal of a statement of `statementBytes` over `limit`: what needs it
+// ("Zapis wiersza do tabeli Pz bazy docelowej"), the limit, and the
+// max_allowed_packet that would take it.
+QString StatementTooLong(const QString& what, long long statementBytes, int limit);
 
 class BatchInsert {
 public:

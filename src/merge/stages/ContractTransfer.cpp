@@ -2,12 +2,14 @@
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
+#include "merge/stages/BatchInsert.h"
 #include "merge/stages/StatementWriter.h"
 #include "merge/checks/ValueRange.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace harvoln {
 
@@ -23,17 +25,16 @@ constexpr int kPreloadSlice = 50000;
 // first.
 QueryPtr ContractsOfOwners(long long first, long long last)
 {
-    return OpenQuery(
-        QStringLiteral(
-            "select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>=:p1 and "
-            "UM_INDEXUSER<=:p2 and UM_INDEX is not null order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
-        {static_cast<qint64>(first), static_cast<qint64>(last)});
+    return OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>=:p1 and "
+                                    "UM_INDEXUSER<=:p2 order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc"),
+                     {static_cast<qint64>(first), static_cast<qint64>(last)});
 }
 
 // Walks contract rows in owner order, each owner's latest first, and hands
 // `take` each owner's latest contract. Two rows with the owner and key of
 // the latest one are one contract twice over: which of them to copy cannot
-// be told, so the run stops.
+// be told, so the run stops. A latest contract without a key is handed on
+// as such (nullopt).
 template <class Take>
 void LatestOfEachOwner(Query& rows, Take take)
 {
@@ -41,12 +42,13 @@ void LatestOfEachOwner(Query& rows, Take take)
     int owner = 0;
     int key = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (rows.Fields(0).IsNull() || rows.Fields(1).IsNull())
+        if (rows.Fields(0).IsNull())
             continue;
         const int rowOwner = rows.Fields(0).AsInteger();
-        const int rowKey = rows.Fields(1).AsInteger();
+        const bool keyless = rows.Fields(1).IsNull();
+        const int rowKey = keyless ? 0 : rows.Fields(1).AsInteger();
         if (have && rowOwner == owner) {
-            if (rowKey == key)
+            if (!keyless && rowKey == key)
                 throw Exception(QStringLiteral("Tabela Umowy bazy źródłowej ma kilka wierszy umowy UM_INDEX = %1 "
                                                "klienta UM_INDEXUSER = %2; nie wiadomo, który przenieść. Usuń "
                                                "powtórzone wiersze i uruchom łączenie ponownie.")
@@ -57,7 +59,7 @@ void LatestOfEachOwner(Query& rows, Take take)
         have = true;
         owner = rowOwner;
         key = rowKey;
-        take(owner, key);
+        take(owner, keyless ? std::nullopt : std::optional<int>(key));
     }
 }
 
@@ -68,15 +70,15 @@ std::vector<TransferredContract> ChooseContracts(const CustomerBatch& batch, int
 {
     const long long first = static_cast<long long>(batch.front().idx) - offsetUser;
     const long long last = static_cast<long long>(batch.back().idx) - offsetUser;
-    std::vector<std::pair<int, int>> latest;  // (owner, key) in the source
+    std::vector<std::pair<int, std::optional<int>>> latest;  // (owner, key) in the source
     if (candidates.preloaded) {
         const auto from = std::lower_bound(candidates.latest.begin(), candidates.latest.end(),
-                                           std::pair<int, int>{static_cast<int>(first), INT_MIN});
+                                           std::pair<int, std::optional<int>>{static_cast<int>(first), std::nullopt});
         for (auto it = from; it != candidates.latest.end() && it->first <= last; ++it)
             latest.push_back(*it);
     } else {
         QueryPtr rows = ContractsOfOwners(first, last);
-        LatestOfEachOwner(*rows, [&](int owner, int key) { latest.emplace_back(owner, key); });
+        LatestOfEachOwner(*rows, [&](int owner, std::optional<int> key) { latest.emplace_back(owner, key); });
     }
 
     std::vector<TransferredContract> transfers;
@@ -88,8 +90,17 @@ std::vector<TransferredContract> ChooseContracts(const CustomerBatch& batch, int
         // A contract of a key that no copied customer has.
         if (customer == batch.end() || customer->idx != idx)
             continue;
+        // A table without a primary key: nothing but its place among the
+        // owner's contracts finds this row, and another contract must not go
+        // in its stead.
+        if (!key)
+            throw Exception(QStringLiteral("Najnowsza umowa klienta U_INDEX = %1 bazy źródłowej nie ma klucza "
+                                           "(UM_INDEX jest pusty w tabeli Umowy), więc nie da się jej wskazać do "
+                                           "przeniesienia. Nadaj tej umowie klucz i uruchom łączenie ponownie; nic nie "
+                                           "zostało zapisane.")
+                                .arg(owner));
         nextKey = CheckedColumnValue(static_cast<long long>(nextKey) - 1, QStringLiteral("UM_INDEX"));
-        transfers.push_back({key, owner, nextKey});
+        transfers.push_back({*key, owner, nextKey});
         ++customer;
     }
     return transfers;
@@ -148,15 +159,14 @@ ContractCandidates PrepareContractTransfer()
     candidates.preloaded = true;
     long long after = static_cast<long long>(INT_MIN) - 1;
     for (;;) {
-        QueryPtr rows = OpenQuery(
-            QStringLiteral("select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>:p1 and UM_INDEX is not null "
-                           "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc limit ")
-                + QString::number(kPreloadSlice),
-            {static_cast<qint64>(after)});
+        QueryPtr rows = OpenQuery(QStringLiteral("select UM_INDEXUSER, UM_INDEX from Umowy where UM_INDEXUSER>:p1 "
+                                                 "order by UM_INDEXUSER, UM_DATAZAWARCIA desc, UM_INDEX desc limit ")
+                                      + QString::number(kPreloadSlice),
+                                  {static_cast<qint64>(after)});
         const int read = rows->RecordCount();
         int owners = 0;
         int lastOwner = 0;
-        LatestOfEachOwner(*rows, [&](int owner, int key) {
+        LatestOfEachOwner(*rows, [&](int owner, std::optional<int> key) {
             candidates.latest.emplace_back(owner, key);
             lastOwner = owner;
             ++owners;
@@ -191,11 +201,7 @@ int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int next
             sql = ContractCopyStatement(T, transfers, begin, end, offsetUser, columns);
         }
         if (sql.size() > statementLimit)
-            throw Exception(QStringLiteral("Polecenie przeniesienia umowy ma %1 znaków, a serwer przyjmuje polecenia o "
-                                           "długości najwyżej %2 bajtów. Zwiększ na serwerze ustawienie "
-                                           "max_allowed_packet i uruchom łączenie ponownie; nic nie zostało zapisane.")
-                                .arg(sql.size())
-                                .arg(statementLimit));
+            throw Exception(StatementTooLong(QStringLiteral("Przeniesienie umowy"), sql.size(), statementLimit));
         ExecQuery(sql);
         begin = end;
     }

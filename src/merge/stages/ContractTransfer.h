@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace harvoln {
 // table every time). Owners and keys as the source has them.
 struct ContractCandidates {
     bool preloaded = false;
-    std::vector<std::pair<int, int>> latest;  // (owner, key), by owner
+    std::vector<std::pair<int, std::optional<int>>> latest;  // (owner, key), by owner; no key: a row without one
 };
 
 ContractCandidates PrepareContractTransfer();

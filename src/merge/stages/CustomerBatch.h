@@ -21,6 +21,9 @@ struct BatchCustomer {
     // columns as literals of their bytes, for its requests; empty for a
     // customer without one.
     QString names;
+    // A name too long to write in place: `names` holds NULLs, and the server
+    // copies the names into the requests once they are written.
+    bool namesInServer = false;
 };
 
 using CustomerBatch = std::vector<BatchCustomer>;

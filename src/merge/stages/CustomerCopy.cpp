@@ -13,10 +13,13 @@ namespace {
 // The highest customer key the target knows of: among its customers and
 // every owner column of the tables the run writes to. Rows of a deleted
 // customer keep its key; a copied customer given that key would inherit
-// them, and the numbering would take them for its own.
+// them, and the numbering would take them for its own. Never below 0: a
+// target without customers keeps the source's keys however its other rows
+// point below 0.
 int HighestCustomerReference(const QString& T)
 {
-    QString sql = QStringLiteral("select max(k) from (select max(U_INDEX) k from ") + T + QStringLiteral(".Userdb");
+    QString sql = QStringLiteral("select greatest(coalesce(max(k), 0), 0) from (select max(U_INDEX) k from ") + T
+                  + QStringLiteral(".Userdb");
     for (const WrittenTable& table : kWrittenTables)
         if (OwnedByCustomer(table))
             sql += QStringLiteral(" union all select max(") + QLatin1String(table.owner) + QStringLiteral(") from ") + T
@@ -83,6 +86,12 @@ ContractCandidates CopyCustomers(RunContext& run)
                         + QStringLiteral(")"));
     ExecQuery(CustomerCopyStatement(T, run.columns.value(QStringLiteral("Userdb")), customerNumbers, state.OffsetUser,
                                     state.OffsetGrupy));
+    // The copied customers are the rows of this run's group above the
+    // offset: the later stages stay within them, whatever another session
+    // commits into the target meanwhile.
+    state.lastCopiedUser = GetAsInteger(QStringLiteral("select coalesce(max(U_INDEX), :p1) from ") + T
+                                            + QStringLiteral(".Userdb where U_INDEX>:p1 and U_GRUPA10=:p2"),
+                                        {state.OffsetUser, state.OffsetGrupy});
 
     // Devices, subscription positions and notes: each keeps its customer
     // through the same shift of its owner column.

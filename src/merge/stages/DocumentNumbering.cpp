@@ -37,7 +37,7 @@ std::vector<KeyRun> EvenRuns(const std::vector<long long>& keys)
 }
 
 // Numbers the documents of one kind this run wrote (keys above `keyBefore`,
-// owned by copied customers) latest + 1, latest + 2, ... in key order,
+// owned by the customers the run copied) latest + 1, latest + 2, ... in key order,
 // whatever keys the counter gave them. Works through the keys in slices of
 // kNumberingBatchKeys, letting the window handle its events after each.
 void NumberNewDocuments(RunContext& run, const QString& T, const NumberedDocuments& kind, int keyBefore,
@@ -49,11 +49,11 @@ void NumberNewDocuments(RunContext& run, const QString& T, const NumberedDocumen
     long long after = keyBefore;
     long long next = latestNumber + 1;
     for (;;) {
-        QueryPtr q =
-            OpenQuery(QStringLiteral("select ") + key + QStringLiteral(" from ") + table + QStringLiteral(" where ")
-                          + key + QStringLiteral(">:p1 and ") + owner + QStringLiteral(">:p2 order by ") + key
-                          + QStringLiteral(" limit ") + QString::number(kNumberingBatchKeys),
-                      {static_cast<qint64>(after), run.state.OffsetUser});
+        QueryPtr q = OpenQuery(QStringLiteral("select ") + key + QStringLiteral(" from ") + table
+                                   + QStringLiteral(" where ") + key + QStringLiteral(">:p1 and ") + owner
+                                   + QStringLiteral(">:p2 and ") + owner + QStringLiteral("<=:p3 order by ") + key
+                                   + QStringLiteral(" limit ") + QString::number(kNumberingBatchKeys),
+                               {static_cast<qint64>(after), run.state.OffsetUser, run.state.lastCopiedUser});
         std::vector<long long> keys;
         keys.reserve(static_cast<std::size_t>(q->RecordCount()));
         for (q->First(); !q->Eof(); q->Next())
@@ -67,7 +67,8 @@ void NumberNewDocuments(RunContext& run, const QString& T, const NumberedDocumen
         for (const KeyRun& r : EvenRuns(keys)) {
             const QString sql = NumberingUpdate(table, kind, r.step == 1);
             ExecQuery(sql, {static_cast<qint64>(r.first), static_cast<qint64>(r.step), static_cast<qint64>(next),
-                            suffix, static_cast<qint64>(r.first + (r.count - 1) * r.step), run.state.OffsetUser});
+                            suffix, static_cast<qint64>(r.first + (r.count - 1) * r.step), run.state.OffsetUser,
+                            run.state.lastCopiedUser});
             next += r.count;
         }
         after = keys.back();
@@ -86,7 +87,7 @@ QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, boo
     QString sql = QStringLiteral(
                       "update %1 set %2, %3 = ((%4 - :p0) div :p1 + :p2), "
                       "%5 = concat(((%4 - :p0) div :p1 + :p2), :p3) "
-                      "where %4>=:p0 and %4<=:p4 and %6>:p5")
+                      "where %4>=:p0 and %4<=:p4 and %6>:p5 and %6<=:p6")
                       .arg(table, QLatin1String(kind.alsoSet), QLatin1String(kind.number), QLatin1String(kind.key),
                            QLatin1String(kind.numberText), QLatin1String(kind.owner));
     if (!everyKey)

@@ -26,9 +26,9 @@ inline constexpr NumberedDocuments kNumberedRequests{
     "Pz", "PZ_INDEX", "PZ_INDEXUSER", "PZ_NUMER", "PZ_NUMERTXT", "PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA"};
 
 // The update that numbers the documents of `table` (qualified) with keys
-// :p0, :p0 + :p1, ... up to :p4 owned by customers above :p5 from number
-// :p2 on, the number text ending in :p3. `everyKey`: the step is 1, so
-// every key between is one of them.
+// :p0, :p0 + :p1, ... up to :p4 owned by customers above :p5 up to :p6
+// from number :p2 on, the number text ending in :p3. `everyKey`: the step
+// is 1, so every key between is one of them.
 QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, bool everyKey);
 
 // Reads the target's numbering setting (INI NumeracjaMiesieczna of operator

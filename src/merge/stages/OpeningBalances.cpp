@@ -153,35 +153,70 @@ QString AmountOf(const Field& field)
     return field.IsNull() ? QString() : field.AsString();
 }
 
-// The next batch of copied customers after key `after`, in key order, with
-// the amounts of their opening balances. The server compares and subtracts
-// the balances in their own column type, so a DECIMAL keeps every digit; a
-// NULL balance counts as 0.
-CustomerBatch ReadCustomers(const QString& T, int after, const NameIntroducers& introducers)
+// The longest name (in bytes) written in place into a request row: seven of
+// them, as hex, with the rest of the row and the statement's head, fit
+// under the statement limit. A longer name is copied by the server (see
+// CopyNamesInServer); hex() of one near max_allowed_packet would be NULL.
+int InlineNameBytes(const QString& head, int statementLimit)
 {
+    // Everything of a row but its names: numbers, dates, texts, three
+    // amounts of up to 67 characters; per name its introducer and quotes.
+    constexpr int kRowWithoutNames = 512;
+    constexpr int kPerName = 24;
+    const long long room = static_cast<long long>(statementLimit) - head.size() - kRowWithoutNames
+                           - static_cast<long long>(kNameCount) * kPerName;
+    return static_cast<int>(std::max<long long>(0, room / (2 * static_cast<long long>(kNameCount))));
+}
+
+// The next batch of copied customers after key `after` up to `last`, the
+// highest key the run copied, in key order, with the amounts of their
+// opening balances. The server compares and subtracts the balances in
+// their own column type, so a DECIMAL keeps every digit; a NULL balance
+// counts as 0. "+ 0" takes each balance once as the value its column
+// stores: a FLOAT becomes the DOUBLE of that value, shown in full (the
+// FLOAT on its own is shown to six digits, 12345.67 as 12345.7, while a
+// difference, computed in DOUBLE, kept every digit: the parts of a debt
+// did not sum to the whole).
+CustomerBatch ReadCustomers(const QString& T, int after, int last, const NameIntroducers& introducers,
+                            int inlineNameBytes)
+{
+    const QString z = QStringLiteral("(U_SALDOZALEGLE + 0)");
+    const QString s = QStringLiteral("(U_SALDO + 0)");
     // Names and addresses, as their bytes, only of customers that may get a
-    // request.
+    // request, and whether one of them is too long for that.
+    const QString mayGetRequest = QStringLiteral("(U_SALDOZALEGLE > 0 or U_SALDO < 0)");
     QString names;
-    for (const char* column : kNameColumns)
-        names += QStringLiteral(", if(U_SALDOZALEGLE > 0 or U_SALDO < 0, hex(cast(") + QLatin1String(column)
-                 + QStringLiteral(" as binary)), null)");
-    QueryPtr q = OpenQuery(
-        QStringLiteral(
-            "select U_INDEX, if(U_SALDOZALEGLE > 0, U_SALDOZALEGLE, null), "
-            "if(U_SALDO < 0 and -U_SALDO > coalesce(U_SALDOZALEGLE, 0), -U_SALDO - coalesce(U_SALDOZALEGLE, 0), null), "
-            "if(coalesce(U_SALDOZALEGLE, 0) = 0 and U_SALDO > 0, U_SALDO, null)")
-            + names + QStringLiteral(" from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1 order by U_INDEX limit ")
-            + QString::number(kBatchCustomers),
-        {after});
+    QStringList longer;
+    for (const char* column : kNameColumns) {
+        const QString name = QLatin1String(column);
+        names += QStringLiteral(", if(") + mayGetRequest + QStringLiteral(" and octet_length(") + name
+                 + QStringLiteral(") <= :p1, hex(cast(") + name + QStringLiteral(" as binary)), null)");
+        longer << QStringLiteral("octet_length(") + name + QStringLiteral(") > :p1");
+    }
+    names += QStringLiteral(", coalesce(") + mayGetRequest + QStringLiteral(" and (")
+             + longer.join(QStringLiteral(" or ")) + QStringLiteral("), 0)");
+    QueryPtr q = OpenQuery(QStringLiteral("select U_INDEX, if(") + z + QStringLiteral(" > 0, ") + z
+                               + QStringLiteral(", null), if(") + s + QStringLiteral(" < 0 and -") + s
+                               + QStringLiteral(" > coalesce(") + z + QStringLiteral(", 0), -") + s
+                               + QStringLiteral(" - coalesce(") + z + QStringLiteral(", 0), null), if(coalesce(") + z
+                               + QStringLiteral(", 0) = 0 and ") + s + QStringLiteral(" > 0, ") + s
+                               + QStringLiteral(", null)") + names + QStringLiteral(" from ") + T
+                               + QStringLiteral(".Userdb where U_INDEX>:p2 and U_INDEX<=:p3 order by U_INDEX limit ")
+                               + QString::number(kBatchCustomers),
+                           {inlineNameBytes, after, last});
     CustomerBatch batch;
     batch.reserve(static_cast<std::size_t>(q->RecordCount()));
+    constexpr int kLongNames = 4 + static_cast<int>(kNameCount);
     for (q->First(); !q->Eof(); q->Next()) {
         BatchCustomer customer{
             q->Fields(0).AsInteger(), AmountOf(q->Fields(1)), AmountOf(q->Fields(2)), AmountOf(q->Fields(3)), {}};
         if (!customer.overdue.isEmpty() || !customer.notYetDue.isEmpty()) {
+            customer.namesInServer = q->Fields(kLongNames).AsInteger() != 0;
             for (std::size_t i = 0; i < kNameCount; ++i)
                 customer.names +=
-                    QStringLiteral(", ") + NameLiteral(q->Fields(4 + static_cast<int>(i)), introducers[i]);
+                    QStringLiteral(", ")
+                    + (customer.namesInServer ? QStringLiteral("NULL")
+                                              : NameLiteral(q->Fields(4 + static_cast<int>(i)), introducers[i]));
         }
         batch.push_back(std::move(customer));
     }
@@ -269,6 +304,36 @@ void InsertRequestPositions(const QString& T, const std::vector<Request>& reques
     insert.Flush();
 }
 
+// Names too long to write in place, copied by the server from each
+// customer's row into its requests: column to column, as the server
+// converts them, to the last byte. As many requests per statement as the
+// limit allows.
+void CopyNamesInServer(const QString& T, const std::vector<Request>& requests, const std::vector<int>& keys,
+                       int statementLimit)
+{
+    QString head = QStringLiteral("update ") + T + QStringLiteral(".Pz p join ") + T
+                   + QStringLiteral(".Userdb u on u.U_INDEX = p.PZ_INDEXUSER set ");
+    for (std::size_t i = 0; i < kNameCount; ++i) {
+        const QString column = QLatin1String(kNameColumns[i]);
+        head += (i == 0 ? QString() : QStringLiteral(", ")) + QStringLiteral("p.PZ_") + column.mid(2)
+                + QStringLiteral(" = u.") + column;
+    }
+    head += QStringLiteral(" where p.PZ_INDEX in (");
+    QString sql;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!requests[i].customer->namesInServer)
+            continue;
+        const QString key = QString::number(keys[i]);
+        if (!sql.isEmpty() && sql.size() + 3 + key.size() > statementLimit) {
+            ExecQuery(sql + QLatin1Char(')'));
+            sql.clear();
+        }
+        sql += sql.isEmpty() ? head + key : QStringLiteral(", ") + key;
+    }
+    if (!sql.isEmpty())
+        ExecQuery(sql + QLatin1Char(')'));
+}
+
 // The batch's payment requests with their positions, names and addresses.
 void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDates& dates, ExpectedNumbers& expected,
                    int statementLimit)
@@ -279,6 +344,7 @@ void WriteRequests(const QString& T, const CustomerBatch& batch, const BalanceDa
     InsertRequests(T, requests, dates, expected, statementLimit);
     const std::vector<int> keys = NewRequestKeys(T, batch, expected.highestKey, requests.size());
     InsertRequestPositions(T, requests, keys, statementLimit);
+    CopyNamesInServer(T, requests, keys, statementLimit);
     expected.highestKey = keys.back();
 }
 
@@ -361,12 +427,14 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
                              NumberSuffix(state.NumeracjaMiesieczna, run.today), before.request};
     const NameIntroducers introducers = ReadNameIntroducers();
+    const int inlineNameBytes = InlineNameBytes(RequestsHead(T), run.statementLimit);
     int after = state.OffsetUser;
     const long long total = GetAsInteger(
-        QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1"), {state.OffsetUser});
+        QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1 and U_INDEX<=:p2"),
+        {state.OffsetUser, state.lastCopiedUser});
     long long done = 0;
     for (;;) {
-        const CustomerBatch batch = ReadCustomers(T, after, introducers);
+        const CustomerBatch batch = ReadCustomers(T, after, state.lastCopiedUser, introducers, inlineNameBytes);
         if (batch.empty())
             break;
         WriteRequests(T, batch, dates, expected, run.statementLimit);
