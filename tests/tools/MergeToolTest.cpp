@@ -419,7 +419,8 @@ TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
         const char* reason;
     } cases[] = {
         {"wrong password", Connection(target_), "Access denied for user"},
-        {"plugin that sends the password readable", atPlainTextServer, "restricted_auth"},
+        {"plugin that sends the password readable", atPlainTextServer,
+         "mysql_clear_password, który wysyła hasło czytelnie"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
