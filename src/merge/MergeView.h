@@ -19,6 +19,10 @@ struct ConnectionSettings {
     // of the window). Empty: not checked.
     QString sslCa{};           // a CA file (PEM)
     QString sslFingerprint{};  // the certificate's SHA-1 fingerprint, hex
+    // The password as given, blanks around it included, as the mysql
+    // client takes it (harvoln-merge); the window's field is trimmed like
+    // the other four.
+    bool passwordAsGiven = false;
 };
 
 class MergeView {
