@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <map>
 #include <utility>
@@ -477,7 +478,9 @@ TEST_F(MergeToolTest, ControlCharactersFromTheServerShowAsCodes)
     const ToolRun run = Run(Connection(target_ + "\x1b[2J\rNIC"));
 
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(QChar(0x1b)) || run.err.contains(QLatin1Char('\r'))) << run.err.toStdString();
+    // A carriage return only as a part of a line break.
+    static const QRegularExpression lone(QStringLiteral("\r(?!\n)"));
+    EXPECT_FALSE(run.err.contains(QChar(0x1b)) || run.err.contains(lone)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("\\x1b[2J\\x0dNIC"))) << run.err.toStdString();
 }
 
