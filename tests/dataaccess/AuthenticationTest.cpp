@@ -91,6 +91,8 @@ struct Mysql8Case {
     bool tls;
     bool cachedPassword;
     const char* how;  // as FakeServer::Logins names it
+    // The plugin the server's greeting offers (its default plugin).
+    const char* greeting = "caching_sha2_password";
 };
 const Mysql8Case kMysql8Cases[] = {
     {"caching_sha2, cold cache, TLS", "caching_sha2_password", true, false, "tls"},
@@ -99,6 +101,10 @@ const Mysql8Case kMysql8Cases[] = {
     {"caching_sha2, warm cache, no TLS", "caching_sha2_password", false, true, "fast"},
     {"sha256, TLS", "sha256_password", true, false, "tls"},
     {"sha256, RSA", "sha256_password", false, false, "rsa"},
+    {"caching_sha2 after a switch from native, cold cache, TLS", "caching_sha2_password", true, false, "tls",
+     "mysql_native_password"},
+    {"sha256 offered first, TLS", "sha256_password", true, false, "tls", "sha256_password"},
+    {"sha256 offered first, RSA", "sha256_password", false, false, "rsa", "sha256_password"},
 };
 const QString kMysql8Password = QStringLiteral("Tajne-Haslo-42");
 
@@ -110,6 +116,7 @@ FakeServer::Script Mysql8Script(const Mysql8Case& c)
     script.offerTls = c.tls;
     script.password = kMysql8Password.toLatin1();
     script.cachedPassword = c.cachedPassword;
+    script.greetingPlugin = c.greeting;
     return script;
 }
 

@@ -398,7 +398,8 @@ void FakeServer::Talk(const TcpSocket& client)
 
     const bool mysql8 = script_.answer == Answer::Mysql8Login;
     const QByteArray scramble = mysql8 ? NewScramble() : QByteArray("abcdefghijklmnopqrst");
-    if (!send(0, mysql8 ? Greeting(script_.offerTls, "8.0.36-fake", scramble, "caching_sha2_password")
+    if (!send(0, mysql8 ? Greeting(script_.offerTls, "8.0.36-fake", scramble,
+                                   QByteArray::fromStdString(script_.greetingPlugin))
                         : Greeting(script_.offerTls, "5.5.5-10.11.0-MariaDB-fake", scramble, "mysql_native_password")))
         return;
     auto first = readPacket();

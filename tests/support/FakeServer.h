@@ -69,6 +69,9 @@ public:
         const TestCertificate* certificate = &ServerCertificate();
         std::string reportedCharset = "cp1250";  // AcceptLogin
         QByteArray password{};                   // Mysql8Login: the account's
+        // Mysql8Login: the plugin the greeting offers first, MySQL 8's
+        // default_authentication_plugin.
+        std::string greetingPlugin = "caching_sha2_password";
     };
 
     explicit FakeServer(Script script);
