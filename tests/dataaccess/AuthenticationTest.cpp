@@ -184,6 +184,12 @@ TEST(AuthenticationTest, MariadbClientLogsInToTheFakeMysql8InEveryMode)
     for (const Mysql8Case& c : kMysql8Cases) {
         for (const bool switched : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (switched ? ", switched" : ", first plugin"));
+            // The client library's own sha256_password, run on the login
+            // packet, decides on TLS before the library starts it, asks
+            // for the key inside TLS, and MySQL 8 takes that for a wrong
+            // password: its switched login is the proof there.
+            if (!switched && c.tls && QByteArray(c.greeting) == "sha256_password")
+                continue;
             FakeServer server(Mysql8Script(c));
             QStringList arguments = {QStringLiteral("--no-defaults"),
                                      QStringLiteral("--protocol=TCP"),
