@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "OptionParser.h"
+#include "merge/ConnectionSetup.h"
 
 #include <vector>
 
@@ -126,9 +127,7 @@ Parsed ParseCommandLine(const QStringList& arguments)
         missing << QStringLiteral("--target");
     if (!missing.isEmpty())
         return fail(QStringLiteral("brak opcji %1").arg(missing.join(QStringLiteral(", "))));
-    // The set-up trims the source and takes the target as typed; letter
-    // case aside, as a server on Windows does not tell it apart.
-    if (!line.source->trimmed().isEmpty() && line.source->trimmed().compare(*line.target, Qt::CaseInsensitive) == 0)
+    if (SameDatabase(*line.source, *line.target))
         return fail(QStringLiteral("baza źródłowa i docelowa to ta sama baza (%1); połączenie bazy z nią samą "
                                    "skopiowałoby ponownie wszystkich klientów")
                         .arg(*line.target));

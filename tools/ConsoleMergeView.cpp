@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "LogLines.h"
 #include "ProgressText.h"
+#include "sqlhelpers/VisibleText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -41,6 +42,9 @@ QString Bar(long long done, long long total)
 ConsoleMergeView::ConsoleMergeView(ConnectionSettings settings, std::FILE* out, std::FILE* err, bool terminal)
     : settings_(std::move(settings)), out_(out), err_(err), terminal_(terminal)
 {
+    // From the environment, an option file or the prompt, as mysql takes
+    // it: a password may begin or end with a blank.
+    settings_.passwordAsGiven = true;
     if (terminal_)
         ticker_ = std::thread([this] { Tick(); });
 }
@@ -58,7 +62,7 @@ void ConsoleMergeView::LogAddLine(const QString& line)
         return;
     }
     // An added line starts on a line of its own, also after appended text.
-    Write((pending_.isEmpty() ? QString() : kLineBreak) + line + kLineBreak);
+    Write((pending_.isEmpty() ? QString() : kLineBreak) + ShowControlCharacters(line) + kLineBreak);
 }
 
 void ConsoleMergeView::LogAppend(const QString& text)
@@ -72,7 +76,7 @@ void ConsoleMergeView::LogAppend(const QString& text)
     // push the log off the screen.
     if (OnlyProgressMarks(text))
         return;
-    Write(text);
+    Write(ShowControlCharacters(text));
 }
 
 void ConsoleMergeView::PrintLines(const QStringList& lines)
@@ -123,9 +127,9 @@ void ConsoleMergeView::ShowErrorDialog(const QString& text, const QString& detai
 {
     const std::lock_guard lock(mutex_);
     ClearStatus();
-    Put(err_, QStringLiteral("Błąd: ") + text + QLatin1Char('\n'));
+    Put(err_, QStringLiteral("Błąd: ") + ShowControlCharacters(text) + QLatin1Char('\n'));
     // The details under the text, indented.
-    for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString& line : ShowControlCharacters(details).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Put(err_, QStringLiteral("  ") + line + QLatin1Char('\n'));
     std::fflush(err_);
     DrawStatus();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -16,36 +18,64 @@ namespace harvoln::console {
 namespace {
 
 // The terminal's settings before the echo went off, for a signal that ends
-// the program while the prompt waits: the shell would be left without
-// echo.
+// the program while the prompt waits, or an exit from another thread: the
+// shell would be left without echo.
 termios savedTerminal{};
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+volatile std::sig_atomic_t echoIsOff = 0;
+
+// Every signal whose default action ends the process and that can be
+// caught, the real-time ones added in EchoOff.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM, SIGPIPE,
+                                  SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSEGV, SIGSYS,   SIGTRAP, SIGXCPU,
+                                  SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+std::vector<int> EndingSignals()
+{
+    std::vector<int> signals(std::begin(kEndingSignals), std::end(kEndingSignals));
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
+
+void RestoreTerminal()
+{
+    if (echoIsOff)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+}
 
 extern "C" void RestoreTerminalAndDie(int signal)
 {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    RestoreTerminal();
     // Ends the program as the signal would have, now that the terminal is
     // as it was.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-// Restores the terminal on every way out of the prompt, the signals that
-// end the program included.
+extern "C" void RestoreTerminalAtExit()
+{
+    RestoreTerminal();
+}
+
+// Restores the terminal on every way out of the prompt: the signals that
+// end the program included, and exit().
 class EchoOff {
 public:
-    EchoOff()
+    EchoOff() : signals_(EndingSignals()), former_(signals_.size())
     {
         if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0)
             return;
         active_ = true;
+        static const bool atExit = std::atexit(RestoreTerminalAtExit) == 0;
+        (void)atExit;
         struct sigaction restore {};
         restore.sa_handler = RestoreTerminalAndDie;
         sigemptyset(&restore.sa_mask);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            ::sigaction(kEndingSignals[i], &restore, &former_[i]);
+        for (std::size_t i = 0; i < signals_.size(); ++i)
+            ::sigaction(signals_[i], &restore, &former_[i]);
         termios quiet = savedTerminal;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        echoIsOff = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     ~EchoOff()
@@ -53,15 +83,17 @@ public:
         if (!active_)
             return;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            ::sigaction(kEndingSignals[i], &former_[i], nullptr);
+        echoIsOff = 0;
+        for (std::size_t i = 0; i < signals_.size(); ++i)
+            ::sigaction(signals_[i], &former_[i], nullptr);
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
     bool active_ = false;
-    struct sigaction former_[std::size(kEndingSignals)]{};
+    std::vector<int> signals_;
+    std::vector<struct sigaction> former_;
 };
 
 }  // namespace

@@ -53,27 +53,38 @@ QString Unescape(const QString& value)
     return out;
 }
 
-// The value after '=': quoted, or up to a '#' comment, blanks around
-// dropped.
-QString Value(QString text)
+// The text before a '#' that is not inside quotes, as mysql cuts a line's
+// comment.
+QString WithoutComment(const QString& text)
 {
-    text = text.trimmed();
-    if (!text.isEmpty() && (text[0] == QLatin1Char('\'') || text[0] == QLatin1Char('"'))) {
-        const QChar quote = text[0];
-        for (qsizetype i = 1; i < text.size(); ++i) {
-            if (text[i] == QLatin1Char('\\')) {
-                ++i;
-                continue;
-            }
-            if (text[i] == quote)
-                return Unescape(text.mid(1, i - 1));
+    QChar quote;
+    bool escaped = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if ((c == QLatin1Char('\'') || c == QLatin1Char('"')) && !escaped) {
+            if (quote.isNull())
+                quote = c;
+            else if (quote == c)
+                quote = QChar();
         }
-        // No closing quote: taken as it stands, as mysql does.
+        if (quote.isNull() && c == QLatin1Char('#'))
+            return text.left(i);
+        escaped = !quote.isNull() && c == QLatin1Char('\\') && !escaped;
     }
-    const qsizetype comment = text.indexOf(QLatin1Char('#'));
-    if (comment >= 0)
-        text = text.left(comment).trimmed();
-    return Unescape(text);
+    return text;
+}
+
+// The value after '=' as mysql reads it: the comment cut off, blanks
+// around dropped, then one pair of quotes taken off when the value starts
+// and ends with the same quote (what the quotes hold, blanks included,
+// stays as it is: " spaced " is a password with blanks), and the
+// backslash sequences. 'x' tail is all of it, quotes included.
+QString Value(const QString& text)
+{
+    QString value = WithoutComment(text).trimmed();
+    if (value.size() > 1 && (value[0] == QLatin1Char('\'') || value[0] == QLatin1Char('"')) && value.back() == value[0])
+        value = value.mid(1, value.size() - 2);
+    return Unescape(value);
 }
 
 }  // namespace
@@ -143,6 +154,17 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
         return file;
     }
     file.values = ParseOptionText(content.readAll());
+    // Read, as mysql reads them, but not in silence.
+    if (rights.groupMayWrite)
+        file.warnings << QStringLiteral(
+                             "plik opcji %1 może zmienić grupa jego właściciela (a z nim serwer, do którego "
+                             "program się łączy); powinien go zmieniać tylko właściciel (chmod g-w)")
+                             .arg(path);
+    if (rights.ownedByAnother)
+        file.warnings << QStringLiteral(
+                             "plik opcji %1 należy do innego konta, które może go zmienić (a z nim serwer, do "
+                             "którego program się łączy)")
+                             .arg(path);
     if (file.values.password && rights.othersMayRead)
         file.warnings << QStringLiteral(
                              "plik opcji %1 z hasłem mogą czytać inni użytkownicy; powinien go czytać "

@@ -27,8 +27,10 @@ struct OptionFile {
 };
 
 // Reads one option file. One that any user may change is ignored with a
-// warning (someone else could point us at their server); a password in one
-// that others may read is used, with a warning. A missing file is a
+// warning (someone else could point us at their server), as mysql ignores
+// it; one that its group may change or that another account owns is read,
+// as mysql reads it, with a warning; a password in one that others may
+// read is used, with a warning. A missing file is a
 // problem only when `mustExist`.
 OptionFile ReadOptionFile(const QString& path, bool mustExist);
 

@@ -13,8 +13,10 @@ namespace harvoln {
 struct FileRights {
     bool exists = false;
     bool regularFile = false;
-    bool othersMayWrite = false;
-    bool othersMayRead = false;
+    bool othersMayWrite = false;  // every account
+    bool othersMayRead = false;   // the group or every account
+    bool groupMayWrite = false;
+    bool ownedByAnother = false;  // not by the account that runs us
 };
 
 FileRights RightsOf(const QString& path);
@@ -25,9 +27,11 @@ struct PrivateWriteFailure {
     QString reason;
 };
 
-// Creates or truncates `path` for its owner alone (an existing file loses
-// what others could do with it before anything is written into it) and
-// writes `bytes` into it.
+// Writes `bytes` to a new file beside `path`, for its owner alone, and
+// renames it into place: whatever file was there before (another
+// account's, one others may read, a link) is replaced, never written into.
+// Something there that is not a file (a FIFO, a folder) is refused without
+// being opened.
 std::optional<PrivateWriteFailure> WritePrivateFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace harvoln

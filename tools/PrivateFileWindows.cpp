@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace harvoln {
 
@@ -16,11 +17,14 @@ FileRights RightsOf(const QString& path)
 
 std::optional<PrivateWriteFailure> WritePrivateFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    const QFileInfo there(path);
+    if (there.exists() && !there.isFile())
+        return PrivateWriteFailure{false, QStringLiteral("w tym miejscu jest coś innego niż zwykły plik")};
+    // A new file beside it, renamed into place once written whole.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return PrivateWriteFailure{false, file.errorString()};
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return PrivateWriteFailure{true, file.errorString()};
     return std::nullopt;
 }
 

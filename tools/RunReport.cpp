@@ -1,6 +1,7 @@
 #include "RunReport.h"
 
 #include "PrivateFile.h"
+#include "sqlhelpers/VisibleText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,9 +17,17 @@ QJsonValue Time(const QDateTime& time)
     return time.isValid() ? QJsonValue(time.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
 }
 
+// Every text of the report, names and messages from the server among them,
+// with its control characters shown as codes: whoever prints a field (jq -r)
+// gets no escape sequence.
+QJsonValue Text(const QString& text)
+{
+    return ShowControlCharacters(text);
+}
+
 QJsonValue TextOrNull(const QString& text)
 {
-    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+    return text.isEmpty() ? QJsonValue() : Text(text);
 }
 
 QJsonObject Range(const QString& first, const QString& last)
@@ -30,13 +39,13 @@ QJsonObject SummaryObject(const RunSummary& summary, bool withGroup)
 {
     QJsonArray tables;
     for (const TableGrowth& table : summary.tables)
-        tables.append(QJsonObject{{QStringLiteral("table"), table.table},
-                                  {QStringLiteral("what"), table.what},
+        tables.append(QJsonObject{{QStringLiteral("table"), Text(table.table)},
+                                  {QStringLiteral("what"), Text(table.what)},
                                   {QStringLiteral("added"), static_cast<qint64>(table.added)}});
     QJsonArray earlier;
     for (const EarlierMerge& merge : summary.earlierMerges)
         earlier.append(QJsonObject{{QStringLiteral("key"), merge.groupKey},
-                                   {QStringLiteral("name"), merge.groupName},
+                                   {QStringLiteral("name"), Text(merge.groupName)},
                                    {QStringLiteral("customers"), static_cast<qint64>(merge.customers)}});
     QJsonObject object{
         {QStringLiteral("tables"), tables},
@@ -46,10 +55,10 @@ QJsonObject SummaryObject(const RunSummary& summary, bool withGroup)
         {QStringLiteral("earlierMerges"), earlier},
     };
     // A dry run's group was rolled back: its key names nothing.
-    object.insert(QStringLiteral("group"), withGroup
-                                               ? QJsonValue(QJsonObject{{QStringLiteral("key"), summary.groupKey},
-                                                                        {QStringLiteral("name"), summary.groupName}})
-                                               : QJsonValue());
+    object.insert(QStringLiteral("group"),
+                  withGroup ? QJsonValue(QJsonObject{{QStringLiteral("key"), summary.groupKey},
+                                                     {QStringLiteral("name"), Text(summary.groupName)}})
+                            : QJsonValue());
     return object;
 }
 
@@ -57,7 +66,10 @@ QJsonObject SummaryObject(const RunSummary& summary, bool withGroup)
 
 QByteArray RunReportJson(const RunRecord& record)
 {
-    const QJsonObject server{{QStringLiteral("host"), record.host},
+    QJsonArray log;
+    for (const QString& line : record.log)
+        log.append(Text(line));
+    const QJsonObject server{{QStringLiteral("host"), Text(record.host)},
                              {QStringLiteral("port"), record.port.toInt()},
                              {QStringLiteral("version"), TextOrNull(record.serverVersion)}};
     QJsonObject report{
@@ -66,13 +78,13 @@ QByteArray RunReportJson(const RunRecord& record)
         {QStringLiteral("started"), Time(record.started)},
         {QStringLiteral("ended"), Time(record.ended)},
         {QStringLiteral("server"), server},
-        {QStringLiteral("source"), record.source},
-        {QStringLiteral("target"), record.target},
-        {QStringLiteral("user"), record.user},
+        {QStringLiteral("source"), Text(record.source)},
+        {QStringLiteral("target"), Text(record.target)},
+        {QStringLiteral("user"), Text(record.user)},
         {QStringLiteral("dryRun"), record.dryRun},
         {QStringLiteral("outcome"), record.outcome},
         {QStringLiteral("exitCode"), record.exitCode},
-        {QStringLiteral("log"), QJsonArray::fromStringList(record.log)},
+        {QStringLiteral("log"), log},
         {QStringLiteral("summary"),
          record.summary ? QJsonValue(SummaryObject(*record.summary, record.outcome == QLatin1String("saved")))
                         : QJsonValue()},

@@ -14,6 +14,8 @@
 #include "RunReport.h"
 
 #include "dataaccess/Connection.h"
+#include "dataaccess/SecretKeeping.h"
+#include "sqlhelpers/VisibleText.h"
 #include "dataaccess/Exceptions.h"
 #include "merge/ConnectionSetup.h"
 #include "merge/MergeRun.h"
@@ -116,9 +118,11 @@ constexpr int kBadUsage = 2;
 // have been saved.
 constexpr int kOutcomeUnknown = 3;
 
+// Names and messages from the server among the text are shown with their
+// control characters as codes.
 void Print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = ShowControlCharacters(text).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
@@ -422,6 +426,8 @@ void PrintSummary(const RunSummary& summary, bool dryRun)
 
 int main(int argc, char** argv)
 {
+    // Before the password is read (environment, option file, prompt).
+    KeepSecretsOutOfCrashDumps();
     console::UseUtf8Output();
     QStringList words;
     for (const std::string& word : console::Utf8Arguments(argc, argv))

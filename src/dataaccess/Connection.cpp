@@ -4,12 +4,14 @@
 #include "Literal.h"
 #include "Exceptions.h"
 #include "Query.h"
+#include "SecretKeeping.h"
 #include "Sha2Login.h"
 #include "StatementObserver.h"
 
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -58,13 +60,34 @@ const struct {
 // Authentication plugins that never put the password on the wire readable:
 // native and ed25519 send a proof made from it; caching_sha2 (MySQL 8's
 // default) and sha256, our own (Sha2Login.h), send it only inside TLS or
-// encrypted with the server's RSA key. Left out: mysql_clear_password and
-// dialog (PAM), which send it as typed, whatever the server asks.
-// Connector/C looks a plugin's name up in this list as a substring; no
-// plugin that sends the password readable has a name found in it.
+// encrypted with the server's RSA key. Also allowed: our own refusals of
+// mysql_clear_password and dialog (PAM), which would send it as typed, and
+// of others, which name the plugin to the operator (RefusedPluginNames).
+// Any other name is refused by the library itself (error 5010), whose
+// message cannot be trusted to name it. Connector/C looks a plugin's name
+// up in this list as a substring ("sha", "password" or an empty name
+// pass), and loads a plugin it has not yet got from its folder: each
+// session is given a folder without plugins (PluginFolder), so that only
+// plugins of the whole names here, loaded or registered already, can run.
 constexpr const char* kProofPlugins = "mysql_native_password,client_ed25519";
-constexpr const char* kAllPasswordSafePlugins =
-    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password";
+constexpr const char* kSha2Plugins = ",caching_sha2_password,sha256_password";
+constexpr unsigned kPluginNotAllowed = 5010;  // CR_PLUGIN_NOT_ALLOWED
+
+// An empty folder of our own, for the client library's plugins: nothing
+// there to load, whatever name a server asks for.
+const QByteArray& PluginFolder()
+{
+    static const QTemporaryDir folder;
+    static const QByteArray path = folder.isValid() ? QFile::encodeName(folder.path()) : QByteArray();
+    return path;
+}
+
+// In place of the client library's message for a refused plugin, which
+// names it from a buffer that holds other bytes by then (our proof, the
+// database's name).
+const QString kRefusedPlugin = QStringLiteral(
+    "Serwer zażądał logowania sposobem, którego program nie zna (dozwolone: mysql_native_password, "
+    "client_ed25519, caching_sha2_password, sha256_password); hasło nie zostało wysłane");
 
 // A certificate's SHA-1 fingerprint as typed (hex, with or without colons)
 // in the form the client library compares: 40 hex digits. Connector/C 3.3
@@ -264,7 +287,17 @@ struct Connection::LoginSettings {
     QByteArray fingerprint;
     QByteArray socket;      // the server's local socket (or pipe); empty: the library's own
     unsigned protocol = 0;  // MYSQL_PROTOCOL_DEFAULT unless asked for
-    const char* allowedPlugins = nullptr;
+    QByteArray allowedPlugins;
+
+    LoginSettings() = default;
+    LoginSettings(const LoginSettings&) = delete;
+    LoginSettings& operator=(const LoginSettings&) = delete;
+    LoginSettings(LoginSettings&&) = default;
+    ~LoginSettings()
+    {
+        for (QByteArray& password : passwords)
+            Wipe(password);
+    }
 };
 
 namespace {
@@ -310,7 +343,8 @@ Connection::LoginSettings Connection::ReadLoginSettings() const
         login.protocol = MYSQL_PROTOCOL_SOCKET;
     else if (!protocol.isEmpty())
         throw Exception(QStringLiteral("Nieobsługiwany protokół połączenia: %1").arg(protocol));
-    login.allowedPlugins = UseOwnSha2Logins() ? kAllPasswordSafePlugins : kProofPlugins;
+    login.allowedPlugins =
+        kProofPlugins + (UseOwnSha2Logins() ? QByteArray(kSha2Plugins) : QByteArray()) + RefusedPluginNames();
     return login;
 }
 
@@ -350,10 +384,16 @@ MYSQL* NewClient(const Connection::LoginSettings& login)
         mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, login.caFile.constData());
     if (!login.fingerprint.isEmpty())
         mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, login.fingerprint.constData());
-    if (mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, login.allowedPlugins) != 0) {
+    if (PluginFolder().isEmpty() || mysql_options(mysql, MYSQL_PLUGIN_DIR, PluginFolder().constData()) != 0
+        || mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, login.allowedPlugins.constData()) != 0) {
         mysql_close(mysql);
         throw EDatabaseError(QStringLiteral("Biblioteka klienta MySQL nie pozwala ograniczyć sposobów logowania"), 0);
     }
+    // The login packet carries mysql_native_password's proof, whatever the
+    // server offers first: a server that wants caching_sha2_password or
+    // sha256_password switches to it after that packet, when it is known
+    // whether TLS is up (the library starts TLS while sending the packet).
+    mysql_options(mysql, MYSQL_DEFAULT_AUTH, "mysql_native_password");
     // Run in order on the new session, before anything of ours.
     mysql_options(mysql, MYSQL_INIT_COMMAND, kSessionMode);
     mysql_options(mysql, MYSQL_INIT_COMMAND, login.lockWaits.constData());
@@ -418,6 +458,8 @@ void Connection::Open()
         }
         code = mysql_errno(mysql);
         text = FromCp1250(QByteArray(mysql_error(mysql)));
+        if (code == kPluginNotAllowed)
+            text = kRefusedPlugin;
         mysql_close(mysql);
         // Only a refused password is worth its other form.
         if (code != kAccessDenied)

@@ -22,13 +22,13 @@
 
 #include <cstdarg>
 #include <memory>
-#include <optional>
 
 // Debian 12's mysql/client_plugin.h includes a header the package lacks
 // (ma_compress.h), so the little we need of it is declared here, as
 // Connector/C 3.3 has it.
 struct st_mysql_client_plugin;
 extern "C" st_mysql_client_plugin* mysql_client_register_plugin(MYSQL* mysql, st_mysql_client_plugin* plugin);
+extern "C" st_mysql_client_plugin* mysql_load_plugin(MYSQL* mysql, const char* name, int type, int argc, ...);
 
 namespace harvoln {
 namespace {
@@ -163,27 +163,39 @@ int SendUnderServerKey(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& sc
     return Send(vio, encrypted);
 }
 
-// The start both plugins share: the scramble, then, inside TLS that is up,
-// the password as typed, or nothing for an empty password. An answer when
-// the login ends here; nothing when the plugin goes on.
-std::optional<int> StartLogin(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, QByteArray& scramble)
+// The password with its terminating zero, as typed: only inside TLS that is
+// up.
+int SendInsideTls(MYSQL_PLUGIN_VIO* vio, const QByteArray& password)
 {
-    if (!ReadScramble(vio, mysql, scramble))
-        return CR_ERROR;
-    const QByteArray password = Password(mysql);
-    if (TlsIsUp(mysql))
-        return Send(vio, password + '\0');
-    if (password.isEmpty())
-        return Send(vio, QByteArray());
-    return std::nullopt;
+    QByteArray typed = password + '\0';
+    const int answer = Send(vio, typed);
+    OPENSSL_cleanse(typed.data(), static_cast<size_t>(typed.size()));
+    return answer;
 }
 
+// The full password when the server asks for it: inside TLS as typed,
+// otherwise under the server's RSA key. Whether TLS is up is asked only
+// now: the client library starts TLS while it sends the login packet, which
+// may carry our first answer.
+int SendFullPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const QByteArray& scramble, unsigned char keyRequest)
+{
+    if (TlsIsUp(mysql))
+        return SendInsideTls(vio, Password(mysql));
+    return SendUnderServerKey(vio, mysql, scramble, keyRequest);
+}
+
+// MySQL 8's default. The proof first, whatever the channel: a server whose
+// cache holds the password lets the client in on it (3). Otherwise it asks
+// for the full password (4).
 int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
 {
     QByteArray scramble;
-    if (const std::optional<int> answer = StartLogin(vio, mysql, scramble))
-        return *answer;
-    if (Send(vio, Proof(Password(mysql), scramble)) != CR_OK)
+    if (!ReadScramble(vio, mysql, scramble))
+        return CR_ERROR;
+    const QByteArray password = Password(mysql);
+    if (password.isEmpty())
+        return Send(vio, QByteArray());
+    if (Send(vio, Proof(password, scramble)) != CR_OK)
         return CR_ERROR;
     unsigned char* packet = nullptr;
     const int length = vio->read_packet(vio, &packet);
@@ -193,16 +205,67 @@ int CachingSha2Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
         return CR_OK;
     if (length != 1 || packet[0] != kFullAuthentication)
         return Fail(mysql, QStringLiteral("Serwer odpowiedział na logowanie w nieznany sposób"));
-    return SendUnderServerKey(vio, mysql, scramble, kCachingSha2KeyRequest);
+    return SendFullPassword(vio, mysql, scramble, kCachingSha2KeyRequest);
 }
 
+// The server asks for the full password at once. Connection names
+// mysql_native_password in its login packet, so the server switches to
+// this plugin after that packet, when the channel is known; run on the
+// login packet itself, TLS would not yet be up and the key would be asked
+// for, which a server inside TLS refuses as a wrong password: never the
+// password outside TLS.
 int Sha256Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql)
 {
     QByteArray scramble;
-    if (const std::optional<int> answer = StartLogin(vio, mysql, scramble))
-        return *answer;
-    return SendUnderServerKey(vio, mysql, scramble, kSha256KeyRequest);
+    if (!ReadScramble(vio, mysql, scramble))
+        return CR_ERROR;
+    if (Password(mysql).isEmpty())
+        return Send(vio, QByteArray());
+    return SendFullPassword(vio, mysql, scramble, kSha256KeyRequest);
 }
+
+// In place of a plugin we do not use: says so, naming it (the client
+// library's own refusal names it from a buffer that holds other bytes by
+// then), and sends nothing.
+template <const char* kName, bool kReadable>
+int RefusePlugin(MYSQL_PLUGIN_VIO*, MYSQL* mysql)
+{
+    return Fail(mysql, kReadable ? QStringLiteral("Serwer zażądał logowania sposobem %1, który wysyła hasło "
+                                                  "czytelnie; program go nie używa (hasło nie zostało wysłane)")
+                                       .arg(QLatin1String(kName))
+                                 : QStringLiteral("Serwer zażądał logowania sposobem %1, którego program nie "
+                                                  "używa (hasło nie zostało wysłane)")
+                                       .arg(QLatin1String(kName)));
+}
+
+template <const char* kName, bool kReadable>
+AuthenticationPlugin refusal = {
+    kAuthenticationPluginType,
+    kAuthenticationPluginInterface,
+    kName,
+    "HARVOLN",
+    "refused by HARVOLN",
+    {1, 0, 0},
+    "HARVOLN",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    RefusePlugin<kName, kReadable>,
+};
+
+// Those that send the password as typed, and others servers ask for.
+constexpr char kClearPassword[] = "mysql_clear_password";
+constexpr char kDialog[] = "dialog";
+constexpr char kGssapi[] = "auth_gssapi_client";
+constexpr char kWindows[] = "authentication_windows_client";
+constexpr char kLdapSasl[] = "authentication_ldap_sasl_client";
+constexpr char kKerberos[] = "authentication_kerberos_client";
+constexpr char kParsec[] = "parsec";
+AuthenticationPlugin* const kRefusals[] = {
+    &refusal<kClearPassword, true>, &refusal<kDialog, true>,    &refusal<kGssapi, false>, &refusal<kWindows, false>,
+    &refusal<kLdapSasl, false>,     &refusal<kKerberos, false>, &refusal<kParsec, false>,
+};
 
 AuthenticationPlugin cachingSha2Plugin = {
     kAuthenticationPluginType,
@@ -234,15 +297,37 @@ AuthenticationPlugin sha256Plugin = {
     Sha256Login,
 };
 
-bool Register()
+struct Registered {
+    bool sha2 = false;
+    QByteArray refusals;  // their names, each after a comma
+};
+
+Registered Register()
 {
+    Registered registered;
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql)
-        return false;
-    const bool registered =
-        mysql_client_register_plugin(mysql, reinterpret_cast<st_mysql_client_plugin*>(&cachingSha2Plugin))
-        && mysql_client_register_plugin(mysql, reinterpret_cast<st_mysql_client_plugin*>(&sha256Plugin));
+        return registered;
+    const auto add = [mysql](AuthenticationPlugin* plugin) {
+        return mysql_client_register_plugin(mysql, reinterpret_cast<st_mysql_client_plugin*>(plugin)) != nullptr;
+    };
+    registered.sha2 = add(&cachingSha2Plugin) && add(&sha256Plugin);
+    // A name the library has a plugin of already (one loaded before us)
+    // stays out of the allowed list.
+    for (AuthenticationPlugin* plugin : kRefusals)
+        if (add(plugin))
+            registered.refusals += QByteArray(",") + plugin->name;
+    // The one plugin of the library's folder that we allow, loaded now:
+    // each session is given a folder without plugins (Connection.cpp).
+    // Without it, accounts of client_ed25519 cannot log in.
+    mysql_load_plugin(mysql, "client_ed25519", kAuthenticationPluginType, 0);
     mysql_close(mysql);
+    return registered;
+}
+
+const Registered& Registration()
+{
+    static const Registered registered = Register();
     return registered;
 }
 
@@ -250,8 +335,12 @@ bool Register()
 
 bool UseOwnSha2Logins()
 {
-    static const bool registered = Register();
-    return registered;
+    return Registration().sha2;
+}
+
+QByteArray RefusedPluginNames()
+{
+    return Registration().refusals;
 }
 
 }  // namespace harvoln

@@ -11,9 +11,6 @@
 
 namespace harvoln {
 
-namespace {
-
-// Leading and trailing blanks (and control characters) dropped.
 QString TrimBlanks(const QString& text)
 {
     qsizetype first = 0;
@@ -24,6 +21,23 @@ QString TrimBlanks(const QString& text)
         --last;
     return text.mid(first, last - first);
 }
+
+bool SameDatabase(const QString& source, const QString& target)
+{
+    const QString trimmed = TrimBlanks(source);
+    return !trimmed.isEmpty() && trimmed.compare(target, Qt::CaseInsensitive) == 0;
+}
+
+QString ShownFailure(const QString& message, const QString& password)
+{
+    if (password.isEmpty() || !message.contains(password))
+        return message;
+    return QStringLiteral(
+        "Treść komunikatu została pominięta, bo zawiera hasło w całości (serwer nie ma powodu "
+        "go pokazywać; może to nie być serwer, za który się podaje).");
+}
+
+namespace {
 
 // Shows a dialog from inside a catch block; a dialog that fails itself must
 // not take the set-up down with it.
@@ -36,15 +50,15 @@ void ShowErrorDialogQuietly(MergeView& view, const QString& text, const QString&
 }
 
 // Why the set-up failed, for the dialog's details: the server's or the
-// client library's message. Neither has reason to hold the password, but
-// an impostor of the server could put it into its message: it is never
-// shown.
+// client library's message, unless it holds the password.
 QString FailureReason(std::exception_ptr failure, const QString& password)
 {
-    QString reason = ExceptionMessage(failure);
-    if (!password.isEmpty())
-        reason.replace(password, QStringLiteral("***"));
-    return reason;
+    return ShownFailure(ExceptionMessage(failure), password);
+}
+
+QString Password(const ConnectionSettings& settings)
+{
+    return settings.passwordAsGiven ? settings.password : TrimBlanks(settings.password);
 }
 
 const QString kSetUpFailed = QStringLiteral("Błąd połączenia! Operacja przerwana.");
@@ -97,7 +111,7 @@ bool NawiazPolaczenie(MergeView& view)
                << QStringLiteral("Port=") + TrimBlanks(settings.port)
                << QStringLiteral("Database=") + TrimBlanks(settings.source)
                << QStringLiteral("User_Name=") + TrimBlanks(settings.user)
-               << QStringLiteral("Password=") + TrimBlanks(settings.password);
+               << QStringLiteral("Password=") + Password(settings);
         // Only when asked for: the list is otherwise the one it always was.
         if (!settings.sslCa.isEmpty())
             params << QStringLiteral("SslCa=") + settings.sslCa;
@@ -115,7 +129,7 @@ bool NawiazPolaczenie(MergeView& view)
         result = true;
     } catch (...) {
         ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (żródłową)"),
-                               FailureReason(std::current_exception(), TrimBlanks(settings.password)));
+                               FailureReason(std::current_exception(), Password(settings)));
         result = false;
     }
 
@@ -125,7 +139,7 @@ bool NawiazPolaczenie(MergeView& view)
         view.LogAddLine(QStringLiteral("Podłączenie do docelowej OK"));
     } catch (...) {
         ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)"),
-                               FailureReason(std::current_exception(), TrimBlanks(settings.password)));
+                               FailureReason(std::current_exception(), Password(settings)));
         result = false;
     }
 

@@ -22,4 +22,21 @@ inline const QString kPasswordCaption = QStringLiteral("Hasło");
 
 bool NawiazPolaczenie(MergeView& view);
 
+// A field's text as the set-up puts it into the connection's parameters:
+// leading and trailing blanks and control characters dropped.
+QString TrimBlanks(const QString& text);
+
+// Whether the source field and the target field name the same database:
+// the source as the connection takes it (TrimBlanks), the target as
+// typed; letter case aside, as a server on Windows does not tell it apart
+// in database names. An empty source names none.
+bool SameDatabase(const QString& source, const QString& target);
+
+// A failure's message as the operator may see it: withheld whole, saying
+// why, when it holds the whole password (a server has no reason to show
+// it; an impostor would). Never a part of it replaced: "***" in place of
+// the password would tell what it is wherever the password is also a user
+// name or a part of a word.
+QString ShownFailure(const QString& message, const QString& password);
+
 }  // namespace harvoln

@@ -111,15 +111,12 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
 }
 
 // A database merged into itself would get every customer a second time.
-// The source as the set-up trims it, the target as typed; letter case
-// aside, as a server on Windows does not tell it apart in database names.
-// Empty fields name no database: the set-up tells of them. True when the
-// run may go on.
+// Compared as SameDatabase does. Empty fields name no database: the set-up
+// tells of them. True when the run may go on.
 bool RefuseSourceAsTarget(MergeView& view)
 {
     const ConnectionSettings settings = view.Settings();
-    const QString source = settings.source.trimmed();
-    if (source.isEmpty() || source.compare(settings.target, Qt::CaseInsensitive) != 0)
+    if (!SameDatabase(settings.source, settings.target))
         return true;
     return Refuse(view, QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
                                        "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "

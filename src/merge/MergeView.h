@@ -23,6 +23,10 @@ struct ConnectionSettings {
     // --socket and --protocol; empty: the client library's way.
     QString socket{};
     QString protocol{};  // "TCP" or "SOCKET"
+    // The password as given, blanks around it included, as the mysql
+    // client takes it (harvoln-merge); the window's field is trimmed like
+    // the other four.
+    bool passwordAsGiven = false;
 };
 
 class MergeView {

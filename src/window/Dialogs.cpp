@@ -2,6 +2,8 @@
 
 #include "window/Seam.h"
 
+#include "sqlhelpers/VisibleText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -148,8 +150,8 @@ QString ApplicationTitle()
 
 void MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgBtn button, const QString& details)
 {
-    DialogRequest request{ApplicationTitle(), text, type, button, false};
-    request.details = details;
+    DialogRequest request{ApplicationTitle(), ShowControlCharacters(text), type, button, false};
+    request.details = ShowControlCharacters(details);
     CurrentDialogs().Show(request);
 }
 
@@ -160,12 +162,12 @@ bool MessageDlgYesNo(const QString& text, TMsgDlgType type)
 
 void MessageDlgWithoutWaiting(const QString& text, TMsgDlgType type, TMsgDlgBtn button)
 {
-    CurrentDialogs().Show({ApplicationTitle(), text, type, button, false, false});
+    CurrentDialogs().Show({ApplicationTitle(), ShowControlCharacters(text), type, button, false, false});
 }
 
 void ShowDatabaseErrorDialog(const QString& message)
 {
-    CurrentDialogs().Show({QStringLiteral("Błąd bazy danych"), message, mtError, mbOK, true});
+    CurrentDialogs().Show({QStringLiteral("Błąd bazy danych"), ShowControlCharacters(message), mtError, mbOK, true});
 }
 
 void ShowErrorBox(const QString& caption, const QString& text)

@@ -4,6 +4,7 @@
 #include "merge/ConnectionSetup.h"
 #include "merge/MergeRun.h"
 #include "merge/RunValues.h"
+#include "sqlhelpers/VisibleText.h"
 #include "window/Data.h"
 #include "window/Dialogs.h"
 #include "window/EnterKey.h"
@@ -308,7 +309,7 @@ void TForm1::LogAddLine(const QString& line)
 {
     // An added line starts on a line of its own, also after appended text,
     // and ends with a line break.
-    QString text = QtLineBreaks(line) + QLatin1Char('\n');
+    QString text = QtLineBreaks(ShowControlCharacters(line)) + QLatin1Char('\n');
     const QString log = Memo1->toPlainText();
     if (!log.isEmpty() && !log.endsWith(QLatin1Char('\n')))
         text.prepend(QLatin1Char('\n'));
@@ -317,7 +318,7 @@ void TForm1::LogAddLine(const QString& line)
 
 void TForm1::LogAppend(const QString& text)
 {
-    InsertLogText(QtLineBreaks(text));
+    InsertLogText(QtLineBreaks(ShowControlCharacters(text)));
 }
 
 void TForm1::InsertLogText(const QString& text)

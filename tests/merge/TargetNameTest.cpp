@@ -11,15 +11,28 @@ using namespace test::texts;
 class TargetNameTest : public MergeTest {};
 
 // A database merged into itself would copy every customer again: refused
-// before connecting, whatever the letter case.
+// before connecting, whatever the letter case, and whatever the connection
+// drops around the source's name (blanks, control characters).
 TEST_F(TargetNameTest, SourceAsTargetIsRefusedBeforeConnecting)
 {
     AddCustomer(source_, 1, 10, "-10.00", "0.00");
     Exec("insert into " + Src("Mac") + " (M_INDEX, M_INDEXUSER) values (1, 1)");
     const auto sourceBefore = Checksums(source_);
-    for (const std::string& name : {source_, QString::fromStdString(source_).toUpper().toStdString()}) {
-        SCOPED_TRACE(name);
-        view_ = std::make_unique<TextLogView>(view_->Settings());
+    const ConnectionSettings original = view_->Settings();
+    const struct {
+        std::string source;
+        std::string name;  // the target
+    } cases[] = {
+        {source_, source_},
+        {source_, QString::fromStdString(source_).toUpper().toStdString()},
+        {source_ + "\x01", source_},
+        {"\t" + source_ + " \x1b", source_},
+    };
+    for (const auto& [source, name] : cases) {
+        SCOPED_TRACE(source + " -> " + name);
+        ConnectionSettings settings = original;
+        settings.source = QString::fromStdString(source);
+        view_ = std::make_unique<TextLogView>(settings);
         SetTargetName(name);
 
         const std::exception_ptr failure = Run();

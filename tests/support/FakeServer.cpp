@@ -1,6 +1,9 @@
 #include "support/FakeServer.h"
 
+#include <QCryptographicHash>
+
 #include <openssl/err.h>
+#include <openssl/rand.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/ssl.h>
@@ -35,18 +38,18 @@ void AppendLittleEndian(QByteArray& out, quint32 value, int bytes)
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// Protocol version 10, as MariaDB and MySQL greet, offering native password
-// authentication.
-QByteArray Greeting(bool offerTls)
+// Protocol version 10, as MariaDB and MySQL greet: the server's version,
+// its 20-byte scramble in two parts and the plugin it offers first.
+QByteArray Greeting(bool offerTls, const QByteArray& version, const QByteArray& scramble, const QByteArray& plugin)
 {
     const quint32 capabilities = kLongPassword | kLongFlag | kConnectWithDb | kProtocol41 | kTransactions
                                  | kSecureConnection | kMultiResults | kPluginAuth | kPluginAuthLenencData
                                  | (offerTls ? kSsl : 0);
     QByteArray greeting;
     greeting.append('\x0a');
-    greeting.append("5.5.5-10.11.0-MariaDB-fake", 27);  // with its terminating zero
-    AppendLittleEndian(greeting, 42, 4);                // connection id
-    greeting.append("abcdefgh", 8);                     // first part of the scramble
+    greeting.append(version + '\0');
+    AppendLittleEndian(greeting, 42, 4);  // connection id
+    greeting.append(scramble.left(8));
     greeting.append('\0');
     AppendLittleEndian(greeting, capabilities & 0xFFFF, 2);
     greeting.append('\x08');             // latin1
@@ -54,9 +57,79 @@ QByteArray Greeting(bool offerTls)
     AppendLittleEndian(greeting, capabilities >> 16, 2);
     greeting.append(static_cast<char>(21));  // scramble length with its zero
     greeting.append(QByteArray(10, '\0'));
-    greeting.append("ijklmnopqrst", 13);  // second part, with its zero
-    greeting.append("mysql_native_password", 22);
+    greeting.append(scramble.mid(8, 12) + '\0');
+    greeting.append(plugin + '\0');
     return greeting;
+}
+
+// A new scramble, as MySQL makes one for each connection: 20 printable
+// bytes, never a zero.
+QByteArray NewScramble()
+{
+    unsigned char random[20];
+    if (RAND_bytes(random, sizeof random) != 1)
+        throw std::runtime_error("no random bytes for the scramble");
+    QByteArray scramble;
+    for (const unsigned char byte : random)
+        scramble.append(static_cast<char>(0x21 + byte % 94));
+    return scramble;
+}
+
+// What the client's login packet (after TLS, if any) holds.
+struct LoginPacket {
+    QByteArray user;
+    QByteArray authData;
+    QByteArray plugin;
+};
+
+LoginPacket ParseLogin(const QByteArray& packet)
+{
+    LoginPacket login;
+    if (packet.size() < 32)
+        return login;
+    const quint32 capabilities = static_cast<quint8>(packet[0]) | (static_cast<quint8>(packet[1]) << 8)
+                                 | (static_cast<quint8>(packet[2]) << 16)
+                                 | (static_cast<quint32>(static_cast<quint8>(packet[3])) << 24);
+    qsizetype at = 32;
+    const auto zeroEnded = [&] {
+        qsizetype end = packet.indexOf('\0', at);
+        if (end < 0)
+            end = packet.size();
+        const QByteArray text = packet.mid(at, end - at);
+        at = end + 1;
+        return text;
+    };
+    login.user = zeroEnded();
+    if (capabilities & (kPluginAuthLenencData | kSecureConnection)) {
+        // A length below 251 takes one byte, as any login's data does.
+        const qsizetype length = at < packet.size() ? static_cast<quint8>(packet[at]) : 0;
+        login.authData = packet.mid(at + 1, length);
+        at += 1 + length;
+    } else {
+        login.authData = zeroEnded();
+    }
+    if (capabilities & kConnectWithDb)
+        zeroEnded();
+    if (capabilities & kPluginAuth)
+        login.plugin = zeroEnded();
+    return login;
+}
+
+// caching_sha2_password's fast check: the proof, freed of the scramble,
+// hashes to SHA256(SHA256(password)), all the server's cache holds.
+bool ProofMatches(const QByteArray& proof, const QByteArray& password, const QByteArray& scramble)
+{
+    const auto sha256 = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    };
+    const QByteArray stored = sha256(sha256(password));
+    const QByteArray mask = sha256(stored + scramble);
+    if (proof.size() != mask.size())
+        return false;
+    QByteArray once = proof;
+    for (qsizetype i = 0; i < once.size(); ++i)
+        once[i] = static_cast<char>(once[i] ^ mask[i]);
+    return sha256(once) == stored;
 }
 
 // The client's TLS request: the login packet's fixed part alone, with the
@@ -145,6 +218,7 @@ QByteArray AccessDenied()
 
 FakeServer::FakeServer(Script script) : script_(std::move(script)), listener_(TcpSocket::Listen(4))
 {
+    cacheHoldsPassword_ = script_.cachedPassword;
     port_ = listener_.LocalPort();
     thread_ = std::thread([this] { Serve(); });
 }
@@ -207,6 +281,18 @@ QList<QByteArray> FakeServer::Statements() const
 {
     std::lock_guard lock(mutex_);
     return statements_;
+}
+
+QStringList FakeServer::Logins() const
+{
+    std::lock_guard lock(mutex_);
+    return logins_;
+}
+
+void FakeServer::RecordLogin(const QString& how)
+{
+    std::lock_guard lock(mutex_);
+    logins_.append(how);
 }
 
 QList<QByteArray> FakeServer::PluginAnswers() const
@@ -273,7 +359,67 @@ void FakeServer::Talk(const TcpSocket& client)
         }
     };
 
-    if (!send(0, Greeting(script_.offerTls)))
+    // Once a client is in: every statement answered with OK, the question
+    // for the session's character sets with reportedCharset.
+    const auto serveStatements = [&] {
+        constexpr char kQuit = 1;
+        constexpr char kQuery = 3;
+        while (const auto command = readPacket()) {
+            const QByteArray& packet = command->second;
+            if (packet.isEmpty() || packet[0] == kQuit)
+                return;
+            if (packet[0] != kQuery) {
+                send(1, AccessDenied());
+                continue;
+            }
+            const QByteArray statement = packet.mid(1);
+            {
+                std::lock_guard lock(mutex_);
+                statements_.append(statement);
+            }
+            if (statement.startsWith("SHOW SESSION VARIABLES")) {
+                // The session settings a client fixes, as it fixed them.
+                quint8 next = 1;
+                send(next++, QByteArray(1, 2));
+                send(next++, Column("Variable_name"));
+                send(next++, Column("Value"));
+                send(next++, EndOfRows());
+                const std::pair<QByteArray, QByteArray> settings[] = {{"max_join_size", "18446744073709551615"},
+                                                                      {"sql_select_limit", "18446744073709551615"},
+                                                                      {"tx_isolation", "REPEATABLE-READ"}};
+                for (const auto& [name, value] : settings) {
+                    QByteArray row;
+                    AppendText(row, name);
+                    AppendText(row, value);
+                    send(next++, row);
+                }
+                send(next++, EndOfRows());
+                continue;
+            }
+            if (!statement.startsWith("SELECT @@character_set_client")) {
+                send(1, Ok());
+                continue;
+            }
+            const QByteArray names[] = {"@@character_set_client", "@@character_set_connection",
+                                        "@@character_set_results"};
+            QByteArray row;
+            quint8 next = 1;
+            send(next++, QByteArray(1, static_cast<char>(std::size(names))));
+            for (const QByteArray& name : names) {
+                send(next++, Column(name));
+                AppendText(row, QByteArray::fromStdString(script_.reportedCharset));
+            }
+            send(next++, EndOfRows());
+            send(next++, row);
+            send(next++, EndOfRows());
+        }
+    };
+
+    const bool mysql8 = script_.answer == Answer::Mysql8Login;
+    const QByteArray scramble = mysql8 ? NewScramble() : QByteArray("abcdefghijklmnopqrst");
+    if (!send(0, mysql8 ? Greeting(script_.offerTls, "8.0.36-fake", scramble,
+                                   QByteArray::fromStdString(script_.greetingPlugin))
+                        : Greeting(script_.offerTls, "5.5.5-10.11.0-MariaDB-fake", scramble, "mysql_native_password")))
         return;
     auto first = readPacket();
     {
@@ -311,8 +457,7 @@ void FakeServer::Talk(const TcpSocket& client)
             const bool caching = script_.plugin == "caching_sha2_password";
             const bool sha256 = script_.plugin == "sha256_password";
             const QByteArray keyRequest = caching ? QByteArray("\x02") : QByteArray("\x01");
-            const QByteArray scramble = script_.pluginData.left(20);
-            bool fullAuthenticationAsked = false;
+            const QByteArray pluginScramble = script_.pluginData.left(20);
             bool keySent = false;
             // Whatever the client answers is recorded; it never gets in.
             while (const auto next = readPacket()) {
@@ -322,16 +467,13 @@ void FakeServer::Talk(const TcpSocket& client)
                     pluginAnswers_.append(packet);
                 }
                 QByteArray reply;
-                if (caching && script_.fullAuthentication && !fullAuthenticationAsked && packet.size() == 32) {
-                    fullAuthenticationAsked = true;
-                    reply = QByteArray("\x01\x04", 2);
-                } else if ((caching || sha256) && !keySent && packet == keyRequest) {
+                if ((caching || sha256) && !keySent && packet == keyRequest) {
                     keySent = true;
                     reply = QByteArray("\x01") + script_.certificate->PublicKeyPem();
                 } else {
                     if (keySent) {
                         std::lock_guard lock(mutex_);
-                        decrypted_.append(Decrypt(script_.certificate->Key(), packet, scramble));
+                        decrypted_.append(Decrypt(script_.certificate->Key(), packet, pluginScramble));
                     }
                     reply = AccessDenied();
                 }
@@ -340,60 +482,97 @@ void FakeServer::Talk(const TcpSocket& client)
             }
             return;
         }
-        case Answer::AcceptLogin: {
-            if (!send(sequence, Ok()))
+        case Answer::AcceptLogin:
+            if (send(sequence, Ok()))
+                serveStatements();
+            return;
+        case Answer::Mysql8Login: {
+            const LoginPacket login = ParseLogin(first->second);
+            const QByteArray& plugin = QByteArray::fromStdString(script_.plugin);
+            const bool secure = tls != nullptr;
+            // Sends a packet and takes the client's answer.
+            const auto exchange = [&](const QByteArray& payload) -> std::optional<QByteArray> {
+                if (!send(sequence, payload))
+                    return std::nullopt;
+                const auto answer = readPacket();
+                if (!answer)
+                    return std::nullopt;
+                sequence = answer->first + 1;
+                return answer->second;
+            };
+            std::optional<QByteArray> packet = login.authData;
+            if (login.plugin != plugin)
+                packet = exchange("\xfe" + plugin + '\0' + scramble + '\0');
+            if (!packet)
                 return;
-            constexpr char kQuit = 1;
-            constexpr char kQuery = 3;
-            while (const auto command = readPacket()) {
-                const QByteArray& packet = command->second;
-                if (packet.isEmpty() || packet[0] == kQuit)
-                    return;
-                if (packet[0] != kQuery) {
-                    send(1, AccessDenied());
-                    continue;
+            {
+                std::lock_guard lock(mutex_);
+                pluginAnswers_.append(*packet);
+            }
+            // The full authentication: the password with its zero inside
+            // TLS; without TLS only the request for the key is taken, and
+            // then the password under it.
+            QString how;
+            const auto fullPassword = [&](const QByteArray& answer, char keyRequest) -> std::optional<QByteArray> {
+                if (secure) {
+                    how = QStringLiteral("tls");
+                    return answer;
                 }
-                const QByteArray statement = packet.mid(1);
+                if (answer != QByteArray(1, keyRequest))
+                    return QByteArray();
+                const std::optional<QByteArray> encrypted = exchange("\x01" + script_.certificate->PublicKeyPem());
+                if (!encrypted)
+                    return std::nullopt;
+                how = QStringLiteral("rsa");
+                const QByteArray plain = Decrypt(script_.certificate->Key(), *encrypted, scramble);
+                std::lock_guard lock(mutex_);
+                decrypted_.append(plain);
+                return plain;
+            };
+            bool passed = false;
+            if (packet->isEmpty() || *packet == QByteArray(1, '\0')) {
+                how = QStringLiteral("empty");
+                passed = script_.password.isEmpty();
+            } else if (plugin == "caching_sha2_password" || plugin == "sha256_password") {
+                const bool caching = plugin == "caching_sha2_password";
+                bool cached = false;
                 {
                     std::lock_guard lock(mutex_);
-                    statements_.append(statement);
+                    cached = caching && cacheHoldsPassword_;
                 }
-                if (statement.startsWith("SHOW SESSION VARIABLES")) {
-                    // The session settings a client fixes, as it fixed them.
-                    quint8 next = 1;
-                    send(next++, QByteArray(1, 2));
-                    send(next++, Column("Variable_name"));
-                    send(next++, Column("Value"));
-                    send(next++, EndOfRows());
-                    const std::pair<QByteArray, QByteArray> settings[] = {{"max_join_size", "18446744073709551615"},
-                                                                          {"sql_select_limit", "18446744073709551615"},
-                                                                          {"tx_isolation", "REPEATABLE-READ"}};
-                    for (const auto& [name, value] : settings) {
-                        QByteArray row;
-                        AppendText(row, name);
-                        AppendText(row, value);
-                        send(next++, row);
+                std::optional<QByteArray> typed;
+                if (caching && packet->size() != 32) {
+                    typed = QByteArray();
+                } else if (cached && ProofMatches(*packet, script_.password, scramble)) {
+                    how = QStringLiteral("fast");
+                    passed = send(sequence++, "\x01\x03");
+                } else if (caching) {
+                    const std::optional<QByteArray> answer = exchange("\x01\x04");
+                    if (!answer)
+                        return;
+                    typed = fullPassword(*answer, '\x02');
+                } else {
+                    typed = fullPassword(*packet, '\x01');
+                }
+                if (!passed) {
+                    if (!typed)
+                        return;
+                    passed = *typed == script_.password + '\0';
+                    if (passed && caching) {
+                        std::lock_guard lock(mutex_);
+                        cacheHoldsPassword_ = true;
                     }
-                    send(next++, EndOfRows());
-                    continue;
                 }
-                if (!statement.startsWith("SELECT @@character_set_client")) {
-                    send(1, Ok());
-                    continue;
-                }
-                const QByteArray names[] = {"@@character_set_client", "@@character_set_connection",
-                                            "@@character_set_results"};
-                QByteArray row;
-                quint8 next = 1;
-                send(next++, QByteArray(1, static_cast<char>(std::size(names))));
-                for (const QByteArray& name : names) {
-                    send(next++, Column(name));
-                    AppendText(row, QByteArray::fromStdString(script_.reportedCharset));
-                }
-                send(next++, EndOfRows());
-                send(next++, row);
-                send(next++, EndOfRows());
             }
+            RecordLogin(passed ? how : QStringLiteral("denied"));
+            if (!passed) {
+                send(sequence, AccessDenied());
+                while (readPacket()) {
+                }
+                return;
+            }
+            if (send(sequence, Ok()))
+                serveStatements();
             return;
         }
         case Answer::DenyAccess:

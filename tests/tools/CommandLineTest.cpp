@@ -85,6 +85,9 @@ TEST(CommandLineTest, SourceNamedAsTargetIsAWrongCall)
         {"same name", {"--source", "baza", "--target", "baza"}, true},
         {"other letter case", {"--source", "Baza", "--target", "bAZA"}, true},
         {"blanks around the source", {"--source", " baza ", "--target", "baza"}, true},
+        // The connection drops control characters around a name too.
+        {"control character after the source", {"--source", "baza\x01", "--target", "baza"}, true},
+        {"tab and line break around the source", {"--source", "\tbaza\n", "--target", "baza"}, true},
         {"given with =", {"--source=baza", "--target=BAZA"}, true},
         {"Polish letters in other case", {"--source", "bąza", "--target", "BĄZA"}, true},
         {"target with a blank names another", {"--source", "baza", "--target", " baza"}, false},

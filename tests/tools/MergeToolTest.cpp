@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <map>
 #include <utility>
@@ -450,7 +451,8 @@ TEST_F(MergeToolTest, FailedLoginSaysWhyOnStandardErrorWithoutThePassword)
         const char* reason;
     } cases[] = {
         {"wrong password", Connection(target_), "Access denied for user"},
-        {"plugin that sends the password readable", atPlainTextServer, "restricted_auth"},
+        {"plugin that sends the password readable", atPlainTextServer,
+         "mysql_clear_password, który wysyła hasło czytelnie"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -587,6 +589,36 @@ TEST(MergeToolCallTest, VersionAndHelpAnswerWithoutAServer)
         else
             EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
     }
+}
+
+// A name or a message from the server reaches the terminal with its control
+// characters as codes: an escape sequence would clear the screen or forge
+// lines.
+TEST_F(MergeToolTest, ControlCharactersFromTheServerShowAsCodes)
+{
+    const ToolRun run = Run(Connection(target_ + "\x1b[2J\rNIC"));
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    // A carriage return only as a part of a line break.
+    static const QRegularExpression lone(QStringLiteral("\r(?!\n)"));
+    EXPECT_FALSE(run.err.contains(QChar(0x1b)) || run.err.contains(lone)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\\x1b[2J\\x0dNIC"))) << run.err.toStdString();
+}
+
+// The password is taken as given, blanks around it included, as the mysql
+// client takes it; the window trims its field.
+TEST_F(MergeToolTest, PasswordWithBlanksAroundIsTakenAsGiven)
+{
+    const std::string user = test::UniqueDatabaseName("hv_u");
+    db().Exec("CREATE USER " + db().Quote(user) + "@'%' IDENTIFIED BY ' spaced '");
+    db().Exec("GRANT ALL ON *.* TO " + db().Quote(user) + "@'%'");
+    QStringList arguments = Connection(target_) << QStringLiteral("--dry-run");
+    arguments[arguments.indexOf(QStringLiteral("--user")) + 1] = QString::fromStdString(user);
+
+    const ToolRun run = Run(arguments, true, QStringLiteral(" spaced "));
+
+    db().Exec("DROP USER " + db().Quote(user) + "@'%'");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
 }
 
 }  // namespace

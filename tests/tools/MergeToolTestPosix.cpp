@@ -5,6 +5,7 @@
 
 #include "support/TestSocket.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -170,8 +172,10 @@ TEST_F(MergeToolTest, InterruptRollsBackSaysSoAndExitsWithTheSignalsCode)
 // the test holds), asking for the password.
 class TerminalRun {
 public:
-    explicit TerminalRun(const QStringList& arguments)
+    // In `folder`, when given, with core files of any size allowed.
+    explicit TerminalRun(const QStringList& arguments, const QString& folder = QString())
     {
+        const QByteArray folderName = QFile::encodeName(folder);
         if (::openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0)
             return;
         std::vector<std::string> words{HARVOLN_MERGE_TOOL};
@@ -185,6 +189,11 @@ public:
             ::dup2(terminal_, 1);
             ::dup2(terminal_, 2);
             ::unsetenv("HARVOLN_PASSWORD");
+            if (!folderName.isEmpty()) {
+                const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+                if (::chdir(folderName.constData()) != 0 || ::setrlimit(RLIMIT_CORE, &unlimited) != 0)
+                    ::_exit(126);
+            }
             std::vector<char*> argv;
             for (std::string& word : words)
                 argv.push_back(word.data());
@@ -247,12 +256,14 @@ public:
     {
         for (int i = 0; i < 300 && !ended_; ++i) {
             Screen();  // a full terminal would hold the program up
-            ended_ = ::waitpid(child_, nullptr, WNOHANG) == child_;
+            ended_ = ::waitpid(child_, &status_, WNOHANG) == child_;
             if (!ended_)
                 ::usleep(100000);
         }
         return ended_;
     }
+    // After Ended: how the program ended, as waitpid tells it.
+    int Status() const { return status_; }
     // Whether the terminal shows what is typed.
     bool Echoes() const
     {
@@ -265,6 +276,7 @@ private:
     int terminal_ = -1;
     pid_t child_ = -1;
     bool ended_ = false;
+    int status_ = 0;
     QByteArray screen_;
 };
 
@@ -277,6 +289,10 @@ TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
         {"Ctrl-C", [](TerminalRun& run) { run.Type("\x03"); }},
         {"SIGTERM", [](TerminalRun& run) { ::kill(run.Pid(), SIGTERM); }},
         {"SIGHUP", [](TerminalRun& run) { ::kill(run.Pid(), SIGHUP); }},
+        {"SIGUSR1", [](TerminalRun& run) { ::kill(run.Pid(), SIGUSR1); }},
+        {"SIGALRM", [](TerminalRun& run) { ::kill(run.Pid(), SIGALRM); }},
+        {"SIGPIPE", [](TerminalRun& run) { ::kill(run.Pid(), SIGPIPE); }},
+        {"SIGABRT", [](TerminalRun& run) { ::kill(run.Pid(), SIGABRT); }},
         {"end of input", [](TerminalRun& run) { run.Type("\x04"); }},
     };
     for (const auto& c : cases) {
@@ -292,6 +308,24 @@ TEST_F(MergeToolTest, TerminalShowsWhatIsTypedAgainHoweverThePasswordPromptEnds)
         ASSERT_TRUE(run.Ended());
         EXPECT_TRUE(run.Echoes());
     }
+}
+
+// A crash while the password is held leaves no core file with the password
+// in it, although core files are allowed.
+TEST_F(MergeToolTest, PasswordNeverEndsUpInACoreFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    TerminalRun run(Connection(target_), folder.path());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor("Hasło: ").contains("Hasło: "));
+    run.Type("Tajne-Haslo-42");
+    ::usleep(200000);
+    ::kill(run.Pid(), SIGQUIT);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_TRUE(WIFSIGNALED(run.Status()));
+    EXPECT_FALSE(WCOREDUMP(run.Status()));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
 // On a terminal the stage line shows when the stage starts and the bar

@@ -50,6 +50,11 @@ TEST(OptionFileTest, ValuesOfOurGroupsAsTheMysqlClientReadsThem)
         {"Windows line ends", "[client]\r\nuser=jan\r\npassword=tajne\r\n", {}, {}, "jan", "tajne"},
         {"UTF-8 password", "[client]\npassword=zażółć\n", {}, {}, {}, QStringLiteral("zażółć")},
         {"unclosed quote taken as it is", "[client]\nuser=\"jan\n", {}, {}, "\"jan", {}},
+        {"blanks inside quotes kept", "[client]\npassword=\" spaced \"\n", {}, {}, {}, " spaced "},
+        {"text after the closing quote: all of it", "[client]\npassword = 'x' tail\n", {}, {}, {}, "'x' tail"},
+        {"quote only at the start: all of it", "[client]\npassword='x\n", {}, {}, {}, "'x"},
+        {"blanks around a bare value dropped", "[client]\npassword =  a b  \n", {}, {}, {}, "a b"},
+        {"# inside quotes, then a comment", "[client]\npassword='a#b' # c\n", {}, {}, {}, "a#b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,6 +89,29 @@ TEST(RunReportTest, FieldsByHowTheRunEnded)
     }
 }
 
+// Names and messages from the server reach whoever prints a field of the
+// report (jq -r) with their control characters as codes.
+TEST(RunReportTest, ControlCharactersOfItsTextsAreShownAsCodes)
+{
+    RunRecord record = Record();
+    record.target = QStringLiteral("cel\x01");
+    record.log = {QStringLiteral("Grupa #FUZJA\x1b[2J")};
+    record.failure = QStringLiteral("zły\rdobry");
+    record.summary->groupName = QStringLiteral("#FUZJA\x1b]0;x\a");
+    record.summary->earlierMerges = {{7, QStringLiteral("#FUZJA") + QChar(0x9b) + QStringLiteral("2J"), 200}};
+    record.outcome = QStringLiteral("saved");
+
+    const QByteArray json = RunReportJson(record);
+    const QJsonObject report = QJsonDocument::fromJson(json).object();
+
+    EXPECT_FALSE(json.contains("\\u00")) << json.toStdString();
+    EXPECT_EQ(report["target"].toString(), QStringLiteral("cel\\x01"));
+    EXPECT_EQ(report["log"][0].toString(), QStringLiteral("Grupa #FUZJA\\x1b[2J"));
+    EXPECT_EQ(report["failure"].toString(), QStringLiteral("zły\\x0ddobry"));
+    EXPECT_EQ(report["summary"]["group"]["name"].toString(), QStringLiteral("#FUZJA\\x1b]0;x\\x07"));
+    EXPECT_EQ(report["summary"]["earlierMerges"][0]["name"].toString(), QStringLiteral("#FUZJA\\x9b2J"));
+}
+
 TEST(RunReportTest, FileIsReplacedWholeAndAMissingFolderIsNamed)
 {
     QTemporaryDir folder;

@@ -129,7 +129,7 @@ TEST_F(AccessTest, FailedLoginShowsWhyInTheDialogsDetailsWithoutThePassword)
     } cases[] = {
         {"wrong password", form().LabeledEdit1->text(), form().LabeledEdit2->text(), "Access denied for user"},
         {"plugin that sends the password readable", QStringLiteral("127.0.0.1"),
-         QString::number(plainTextServer.Port()), "restricted_auth"},
+         QString::number(plainTextServer.Port()), "mysql_clear_password, który wysyła hasło czytelnie"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
