@@ -34,10 +34,11 @@ bool IsBinary(const QString& type)
 }
 
 // Of a type whose values each have one stored form that AsStored brings
-// an expression to.
+// an expression to. Not a timestamp: it is compared as the session's
+// local time shows it, where one hour of a year shows twice.
 bool HasExactValue(const QString& type)
 {
-    return IsInteger(type) || IsOneOf(type, {"decimal", "date", "datetime", "timestamp", "time"});
+    return IsInteger(type) || IsOneOf(type, {"decimal", "date", "datetime", "time"});
 }
 
 // A character set's name goes into the statement's text: only letters,
