@@ -62,11 +62,7 @@ std::vector<EarlierMerge> FindEarlierCopies()
     }
     if (n == 0)
         return {};
-    // The fingerprint only pairs rows that may agree; the comparison of the
-    // pairs decides. A 32-bit number is cheaper to make and to join on than
-    // a digest's text, and a rare pair it joins by chance is compared and
-    // dropped like any other.
-    const QString fingerprint = QStringLiteral("crc32(concat(%1)) h");
+    const QString fingerprint = QStringLiteral("md5(concat(%1)) h");
     const QString T = QuotedTarget();
     // Both sides are read once into tables of their own, with their
     // fingerprints; the server joins them on the fingerprint, then compares
