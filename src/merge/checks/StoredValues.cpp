@@ -33,6 +33,14 @@ bool IsBinary(const QString& type)
     return IsOneOf(type, {"binary", "varbinary", "tinyblob", "blob", "mediumblob", "longblob"});
 }
 
+// Of a type whose values each have one stored form that AsStored brings
+// an expression to. Not a timestamp: it is compared as the session's
+// local time shows it, where one hour of a year shows twice.
+bool HasExactValue(const QString& type)
+{
+    return IsInteger(type) || IsOneOf(type, {"decimal", "date", "datetime", "time"});
+}
+
 // A character set's name goes into the statement's text: only letters,
 // digits and underscores.
 QString CheckedCharset(const QString& column, const QString& charset)
@@ -108,6 +116,11 @@ QString SameAsStored(const TargetColumn& column, const QString& stored, const QS
     // wide the type is that prints it.
     if (IsFloating(column.dataType))
         return QStringLiteral("((%1) <=> (%2))").arg(stored, expected);
+    // An exact number or a moment, brought to the column's own type on both
+    // sides, is stored in one way only for each value: comparing the values
+    // is comparing the bytes, without the server printing both per row.
+    if (column.charset.isEmpty() && HasExactValue(column.dataType))
+        return QStringLiteral("((%1) <=> %2)").arg(stored, AsStored(column, expected));
     // Bytes: no collation may call two different values equal.
     return QStringLiteral("(cast((%1) as binary) <=> cast(%2 as binary))").arg(stored, AsStored(column, expected));
 }

@@ -95,9 +95,16 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
     const QString key = QLatin1String(table.key);
     const QString owner = QLatin1String(table.owner);
     const bool customers = key == owner;
-    const long long expected = Scalar(QStringLiteral("select count(*) from ") + name);
-    const long long actual =
-        Scalar(QStringLiteral("select count(*) from ") + Target(name) + QStringLiteral(" where ") + owners.Of(owner));
+    // The rows on each side and their lowest keys, one scan each.
+    const QString countAndLowest = QStringLiteral("select count(*), min(") + key + QStringLiteral(") from ");
+    QueryPtr source = OpenQuery(countAndLowest + name);
+    const long long expected = source->Fields(0).AsString().toLongLong();
+    const long long sourceLowest = source->Fields(1).IsNull() ? 0 : source->Fields(1).AsString().toLongLong();
+    source.reset();
+    QueryPtr target = OpenQuery(countAndLowest + Target(name) + QStringLiteral(" where ") + owners.Of(owner));
+    const long long actual = target->Fields(0).AsString().toLongLong();
+    const long long targetLowest = target->Fields(1).IsNull() ? 0 : target->Fields(1).AsString().toLongLong();
+    target.reset();
     if (actual != expected)
         return CountDifference(actual, expected);
     if (expected == 0)
@@ -105,11 +112,7 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
 
     // The shifts the copy gave: of the customers' keys, and of the other
     // tables' keys as their lowest copied key tells.
-    const long long keyShift =
-        customers ? merge.OffsetUser
-                  : Scalar(QStringLiteral("select (select min(") + key + QStringLiteral(") from ") + Target(name)
-                           + QStringLiteral(" where ") + owners.Of(owner) + QStringLiteral(") - (select min(") + key
-                           + QStringLiteral(") from ") + name + QStringLiteral(")"));
+    const long long keyShift = customers ? merge.OffsetUser : targetLowest - sourceLowest;
     const QString joined = QStringLiteral(" from ") + name + QStringLiteral(" s left join ") + Target(name)
                            + QStringLiteral(" t on t.") + key + QStringLiteral(" = s.") + key + QStringLiteral(" + ")
                            + Num(keyShift);
@@ -266,8 +269,11 @@ QString CompareRequestPositions(const MergedRows& merge, const Owners& owners)
     const QString joined = QStringLiteral(" from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p left join ")
                            + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp on pp.PZP_INDEXPZ = p.PZ_INDEX");
     const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("p.PZ_INDEXUSER"));
-    const long long requests = Scalar(QStringLiteral("select count(distinct p.PZ_INDEX)") + joined + ours);
-    const long long actual = Scalar(QStringLiteral("select count(pp.PZP_INDEX)") + joined + ours);
+    QueryPtr counts =
+        OpenQuery(QStringLiteral("select count(distinct p.PZ_INDEX), count(pp.PZP_INDEX)") + joined + ours);
+    const long long requests = counts->Fields(0).AsString().toLongLong();
+    const long long actual = counts->Fields(1).AsString().toLongLong();
+    counts.reset();
     if (actual != requests)
         return CountDifference(actual, requests);
     if (actual == 0)
@@ -378,13 +384,17 @@ QString CompareContracts(const MergedRows& merge, const Owners& owners)
     }
     return FirstDifference(
         QStringLiteral("UM_INDEX"), QStringLiteral("t.UM_INDEX"), row,
-        QStringLiteral(" from ") + Target(QStringLiteral("Umowy"))
-            + QStringLiteral(" t left join Umowy s on s.UM_INDEXUSER = t.UM_INDEXUSER - ") + Num(merge.OffsetUser)
+        QStringLiteral(" from ")
+            + Target(QStringLiteral("Umowy"))
+            // Each source customer's latest contract: the one no other of
+            // theirs comes after, found by a join rather than a subquery
+            // run again for every row.
             + QStringLiteral(
-                " and not exists (select 1 from Umowy l where l.UM_INDEXUSER = s.UM_INDEXUSER and "
+                " t left join (select s.* from Umowy s left join Umowy l on l.UM_INDEXUSER = s.UM_INDEXUSER and "
                 "(l.UM_DATAZAWARCIA > s.UM_DATAZAWARCIA or (s.UM_DATAZAWARCIA is null and l.UM_DATAZAWARCIA is not "
-                "null) or (l.UM_DATAZAWARCIA <=> s.UM_DATAZAWARCIA and l.UM_INDEX > s.UM_INDEX)))")
-            + ours,
+                "null) or (l.UM_DATAZAWARCIA <=> s.UM_DATAZAWARCIA and l.UM_INDEX > s.UM_INDEX)) where l.UM_INDEX is "
+                "null) s on s.UM_INDEXUSER = t.UM_INDEXUSER - ")
+            + Num(merge.OffsetUser) + ours,
         QStringLiteral("(s.UM_INDEXUSER is not null)"), QStringLiteral("t.UM_INDEX desc"),
         QStringLiteral("umowa %1 nie ma swojej umowy w bazie źródłowej"));
 }
