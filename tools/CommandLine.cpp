@@ -12,7 +12,7 @@ namespace {
 // Every option: its names (the mysql client's first, ours after), its
 // letter, and where its value or flag goes.
 struct Option {
-    OptionSpec spec;
+    OptionDefinition definition;
     std::optional<QString> CommandLine::*text = nullptr;
     bool CommandLine::*flag = nullptr;
     bool aboutOptionFiles = false;  // must come before all other options
@@ -75,20 +75,20 @@ Parsed ParseCommandLine(const QStringList& arguments)
         return parsed;
     };
     const std::vector<Option>& options = Options();
-    std::vector<OptionSpec> specs;
+    std::vector<OptionDefinition> definitions;
     for (const Option& option : options)
-        specs.push_back(option.spec);
-    const ParsedOptions given = ParseOptions(specs, arguments);
+        definitions.push_back(option.definition);
+    const ParsedOptions given = ParseOptions(definitions, arguments);
     if (!given.problem.isEmpty())
         return fail(given.problem);
 
     std::vector<bool> seen(options.size(), false);
     bool otherSeen = false;
     for (const GivenOption& g : given.given) {
-        const Option& option = options[static_cast<std::size_t>(g.spec)];
-        if (seen[static_cast<std::size_t>(g.spec)])
+        const Option& option = options[static_cast<std::size_t>(g.definition)];
+        if (seen[static_cast<std::size_t>(g.definition)])
             return fail(QStringLiteral("opcja %1 podana dwa razy").arg(g.as));
-        seen[static_cast<std::size_t>(g.spec)] = true;
+        seen[static_cast<std::size_t>(g.definition)] = true;
         // The mysql client reads its option files before it looks at the
         // rest, and so these only where it does: first.
         if (option.aboutOptionFiles && otherSeen)

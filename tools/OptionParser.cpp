@@ -13,16 +13,16 @@ QString Normalized(QString name)
 
 // The option a long name means: the one it names whole, else the only one
 // whose name it starts. -1 and the problem otherwise.
-int FindLong(const std::vector<OptionSpec>& specs, const QString& written, QString& problem)
+int FindLong(const std::vector<OptionDefinition>& definitions, const QString& written, QString& problem)
 {
     const QString name = Normalized(written);
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (specs[i].names.contains(name))
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].names.contains(name))
             return static_cast<int>(i);
     QStringList candidates;
     int found = -1;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        for (const QString& known : specs[i].names) {
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        for (const QString& known : definitions[i].names) {
             if (!name.isEmpty() && known.startsWith(name)) {
                 candidates << QStringLiteral("--") + known;
                 if (found != static_cast<int>(i) && found >= 0)
@@ -41,17 +41,17 @@ int FindLong(const std::vector<OptionSpec>& specs, const QString& written, QStri
     return -1;
 }
 
-int FindLetter(const std::vector<OptionSpec>& specs, QChar letter)
+int FindLetter(const std::vector<OptionDefinition>& definitions, QChar letter)
 {
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (specs[i].letter != 0 && QLatin1Char(specs[i].letter) == letter)
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].letter != 0 && QLatin1Char(definitions[i].letter) == letter)
             return static_cast<int>(i);
     return -1;
 }
 
 }  // namespace
 
-ParsedOptions ParseOptions(const std::vector<OptionSpec>& specs, const QStringList& words)
+ParsedOptions ParseOptions(const std::vector<OptionDefinition>& definitions, const QStringList& words)
 {
     ParsedOptions parsed;
     const auto fail = [&](const QString& problem) {
@@ -74,11 +74,11 @@ ParsedOptions ParseOptions(const std::vector<OptionSpec>& specs, const QStringLi
             const qsizetype equals = word.indexOf(QLatin1Char('='));
             const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
             QString problem;
-            const int spec = FindLong(specs, name, problem);
-            if (spec < 0)
+            const int definition = FindLong(definitions, name, problem);
+            if (definition < 0)
                 return fail(problem);
-            GivenOption given{spec, QStringLiteral("--") + name, std::nullopt, i, -1};
-            switch (specs[spec].value) {
+            GivenOption given{definition, QStringLiteral("--") + name, std::nullopt, i, -1};
+            switch (definitions[definition].value) {
                 case OptionValue::None:
                     if (equals >= 0)
                         return fail(QStringLiteral("opcja %1 nie przyjmuje wartości").arg(given.as));
@@ -117,12 +117,12 @@ ParsedOptions ParseOptions(const std::vector<OptionSpec>& specs, const QStringLi
         // One or more letters; one that takes a value takes the rest of
         // the word, or the next word.
         for (qsizetype j = 1; j < word.size(); ++j) {
-            const int spec = FindLetter(specs, word[j]);
-            if (spec < 0)
+            const int definition = FindLetter(definitions, word[j]);
+            if (definition < 0)
                 return fail(QStringLiteral("nieznana opcja -%1").arg(word[j]));
-            GivenOption given{spec, QStringLiteral("-") + word[j], std::nullopt, i, -1};
+            GivenOption given{definition, QStringLiteral("-") + word[j], std::nullopt, i, -1};
             const bool rest = j + 1 < word.size();
-            if (specs[spec].value == OptionValue::Required) {
+            if (definitions[definition].value == OptionValue::Required) {
                 if (rest) {
                     given.value = word.mid(j + 1);
                     given.valueOffset = j + 1;
@@ -136,7 +136,7 @@ ParsedOptions ParseOptions(const std::vector<OptionSpec>& specs, const QStringLi
                 parsed.given.push_back(given);
                 break;
             }
-            if (specs[spec].value == OptionValue::Optional) {
+            if (definitions[definition].value == OptionValue::Optional) {
                 if (rest) {
                     given.value = word.mid(j + 1);
                     given.valueOffset = j + 1;

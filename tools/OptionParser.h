@@ -16,15 +16,15 @@ namespace harvoln {
 
 enum class OptionValue { None, Required, Optional };
 
-struct OptionSpec {
+struct OptionDefinition {
     QStringList names;  // long names without "--"; the first one names the option in messages
     char letter = 0;    // 0: no short form
     OptionValue value = OptionValue::None;
 };
 
 struct GivenOption {
-    int spec = -1;  // index into the specs
-    QString as;     // as written: "-h", "--server"
+    int definition = -1;  // index into the definitions
+    QString as;           // as written: "-h", "--server"
     std::optional<QString> value;
     qsizetype word = -1;         // the word that holds the value (or the option)
     qsizetype valueOffset = -1;  // where the value starts in that word; -1: none there
@@ -35,6 +35,6 @@ struct ParsedOptions {
     QString problem;                 // one line; empty: a right call. Never holds a value.
 };
 
-ParsedOptions ParseOptions(const std::vector<OptionSpec>& specs, const QStringList& words);
+ParsedOptions ParseOptions(const std::vector<OptionDefinition>& definitions, const QStringList& words);
 
 }  // namespace harvoln

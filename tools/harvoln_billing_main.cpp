@@ -28,7 +28,7 @@
 
 namespace {
 
-using harvoln::OptionSpec;
+using harvoln::OptionDefinition;
 using harvoln::OptionValue;
 using harvoln::billing::GeneratorOptions;
 using harvoln::billing::RawDb;
@@ -129,32 +129,32 @@ enum Id {
     kHelp,
 };
 
-std::vector<OptionSpec> Specs()
+std::vector<OptionDefinition> Specs()
 {
-    const auto spec = [](const char* name, char letter, OptionValue value) {
-        return OptionSpec{QStringList{QString::fromLatin1(name)}, letter, value};
+    const auto definition = [](const char* name, char letter, OptionValue value) {
+        return OptionDefinition{QStringList{QString::fromLatin1(name)}, letter, value};
     };
     using enum OptionValue;
     // In the order of Id.
-    return {spec("host", 'h', Required),
-            spec("port", 'P', Required),
-            spec("user", 'u', Required),
-            spec("password", 'p', Optional),
-            spec("password-env", 0, Required),
-            spec("database", 0, Required),
-            spec("charset", 0, Required),
-            spec("keep", 0, None),
-            spec("drop", 0, None),
-            spec("customers", 0, Required),
-            spec("seed", 0, Required),
-            spec("first-key", 0, Required),
-            spec("number-base", 0, Required),
-            spec("contract-number-base", 0, Required),
-            spec("no-gaps", 0, None),
-            spec("documents", 0, None),
-            spec("monthly", 0, None),
-            spec("ini", 0, Required),
-            spec("help", '?', None)};
+    return {definition("host", 'h', Required),
+            definition("port", 'P', Required),
+            definition("user", 'u', Required),
+            definition("password", 'p', Optional),
+            definition("password-env", 0, Required),
+            definition("database", 0, Required),
+            definition("charset", 0, Required),
+            definition("keep", 0, None),
+            definition("drop", 0, None),
+            definition("customers", 0, Required),
+            definition("seed", 0, Required),
+            definition("first-key", 0, Required),
+            definition("number-base", 0, Required),
+            definition("contract-number-base", 0, Required),
+            definition("no-gaps", 0, None),
+            definition("documents", 0, None),
+            definition("monthly", 0, None),
+            definition("ini", 0, Required),
+            definition("help", '?', None)};
 }
 
 // The arguments as given; a wrong one ends the program in one line. A
@@ -174,7 +174,7 @@ Request ParseArguments(int argc, char** argv)
     for (const harvoln::GivenOption& given : parsed.given) {
         const std::string name = given.as.toStdString();
         const std::string value = given.value.value_or(QString()).toStdString();
-        switch (static_cast<Id>(given.spec)) {
+        switch (static_cast<Id>(given.definition)) {
             case kHelp:
                 r.help = true;
                 return r;
