@@ -42,8 +42,14 @@ constexpr const char* kSessionMode = "SET SESSION sql_mode = 'STRICT_ALL_TABLES,
 // value, so the largest value is written out. No statement of ours uses
 // GROUP_CONCAT, whose length limit would cut its result.
 constexpr const char* kSessionIsolation = "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+// On MariaDB also hash joins (join_cache_level 4): the checks before the
+// commit join a run's rows on owner columns, and a target without an index
+// on one would otherwise be joined row by row against row (10,000
+// customers: 87 s instead of 1.5 s). MySQL skips the /*M! */ part; 8.0
+// joins by hash by itself.
 constexpr const char* kSessionReadLimits =
-    "SET SESSION sql_select_limit = 18446744073709551615, max_join_size = 18446744073709551615";
+    "SET SESSION sql_select_limit = 18446744073709551615, max_join_size = "
+    "18446744073709551615 /*M!100000 , join_cache_level = 4 */";
 
 // The settings above as the server lists them (MariaDB and MySQL 5.7 name
 // the isolation level tx_isolation, MySQL 8 transaction_isolation).
