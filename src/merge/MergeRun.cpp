@@ -9,7 +9,6 @@
 #include "merge/checks/WrittenRows.h"
 #include "merge/stages/SetBasedMerge.h"
 #include "dataaccess/Exceptions.h"
-#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <chrono>
@@ -146,9 +145,9 @@ void ExplainFailure(bool galera)
     try {
         throw;
     } catch (EDatabaseError& failure) {
-        const QString head = FailureHead(failure.ErrorCode(), ServerMessageOf(failure.Message()), galera);
+        const QString head = FailureHead(failure.ErrorCode(), failure.OwnMessage(), galera);
         if (!head.isEmpty())
-            failure.SetMessage(head + failure.Message());
+            failure.SetHead(head);
     } catch (...) {
     }
 }
