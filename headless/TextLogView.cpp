@@ -45,10 +45,10 @@ void TextLogView::SetMergeButtonEnabled(bool enabled)
     buttonEnabled_ = enabled;
 }
 
-void TextLogView::ShowErrorDialog(const QString& text, const QString& details)
+void TextLogView::ShowErrorDialog(const QString& text, const FailureDetails& details)
 {
     errorDialogs_.append(text);
-    errorDetails_.append(details);
+    errorDetails_.append(details.message);
 }
 
 QStringList TextLogView::LogLines() const

@@ -23,7 +23,7 @@ public:
     void ProcessEvents() override;
     void SetMergeButtonEnabled(bool enabled) override;
     using MergeView::ShowErrorDialog;
-    void ShowErrorDialog(const QString& text, const QString& details) override;
+    void ShowErrorDialog(const QString& text, const FailureDetails& details) override;
     // Records what it was asked and answers as set (a repeat refused unless
     // allowed).
     bool AllowRepeat(const QString& found) override
@@ -41,7 +41,8 @@ public:
 
     bool MergeButtonEnabled() const { return buttonEnabled_; }
     const QStringList& ErrorDialogs() const { return errorDialogs_; }
-    // Each dialog's details, in the same order ("" for none).
+    // Each dialog's details (the whole message), in the same order ("" for
+    // none).
     const QStringList& ErrorDetails() const { return errorDetails_; }
     int RepaintCount() const { return repaints_; }
     int ProcessEventsCount() const { return processEvents_; }

@@ -123,13 +123,13 @@ void ConsoleMergeView::PrintLine(const QString& line)
     DrawStatus();
 }
 
-void ConsoleMergeView::ShowErrorDialog(const QString& text, const QString& details)
+void ConsoleMergeView::ShowErrorDialog(const QString& text, const FailureDetails& details)
 {
     const std::lock_guard lock(mutex_);
     ClearStatus();
     Put(err_, QStringLiteral("Błąd: ") + ShowControlCharacters(text) + QLatin1Char('\n'));
     // The details under the text, indented.
-    for (const QString& line : ShowControlCharacters(details).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString& line : ShowControlCharacters(details.message).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Put(err_, QStringLiteral("  ") + line + QLatin1Char('\n'));
     std::fflush(err_);
     DrawStatus();

@@ -32,7 +32,7 @@ public:
     void ProcessEvents() override {}
     void SetMergeButtonEnabled(bool) override {}
     using MergeView::ShowErrorDialog;
-    void ShowErrorDialog(const QString& text, const QString& details) override;
+    void ShowErrorDialog(const QString& text, const FailureDetails& details) override;
     void ReportProgress(long long done, long long total) override;
     // Told on standard error; allowed with --allow-repeat and in a dry run.
     bool AllowRepeat(const QString& found) override;

@@ -279,9 +279,9 @@ public:
         return allowed;
     }
     using MergeView::ShowErrorDialog;
-    void ShowErrorDialog(const QString& text, const QString& details) override
+    void ShowErrorDialog(const QString& text, const FailureDetails& details) override
     {
-        QString told = details;
+        QString told = details.message;
         const bool login = text == kSourceFailed || text == kTargetFailed;
         if (login) {
             if (loginFailed_ && (!Dc1 || !Dc1->Connected()))
@@ -289,14 +289,14 @@ public:
             loginFailed_ = true;
             // The server's own line; the statement of a probe says nothing
             // to the operator.
-            const QString server = ServerMessageOf(details).trimmed();
+            const QString server = details.serverLine.trimmed();
             const QString cause = LoginFailureCause(server);
             told = cause.isEmpty() ? server : cause + QLatin1Char('\n') + server;
         }
         lines_ << QStringLiteral("Błąd: ") + text;
         for (const QString& line : told.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
             lines_ << QStringLiteral("  ") + line;
-        console_.ShowErrorDialog(text, told);
+        console_.ShowErrorDialog(text, FailureDetails{told, details.serverLine});
     }
 
     // The log's lines, the unfinished last one included.
@@ -547,8 +547,7 @@ int main(int argc, char** argv)
         exitCode = interrupt.ExitCode();
     } else if (failure) {
         // A failing batch statement names every value of its rows.
-        const QString message = ExceptionMessage(failure);
-        record.failure = line.verbose ? message : BriefFailureText(message);
+        record.failure = line.verbose ? ExceptionMessage(failure) : BriefFailureText(failure);
         Print(stderr, record.failure + QLatin1Char('\n'));
     } else {
         // A refused run or a failed set-up ends without a failure, as

@@ -3,14 +3,51 @@
 namespace harvoln {
 
 Exception::Exception(QString message, int helpContext)
-    : message_(std::move(message)), utf8_(message_.toUtf8()), helpContext_(helpContext)
+    : message_(std::move(message)), helpContext_(helpContext), text_(message_), utf8_(text_.toUtf8())
 {
 }
 
-void Exception::SetMessage(QString message)
+void Exception::Rewrite(FailedStatement statement)
 {
-    message_ = std::move(message);
-    utf8_ = message_.toUtf8();
+    statement_ = std::move(statement);
+    helpContext_ = kRewrittenHelpContext;
+    Format();
+}
+
+void Exception::SetHead(QString head)
+{
+    head_ = std::move(head);
+    Format();
+}
+
+QString Exception::StatementText() const
+{
+    if (!statement_)
+        return {};
+    QString params;
+    for (const StatementParam& param : statement_->params)
+        params += QStringLiteral("\r\n") + param.name + QStringLiteral(" [") + param.type + QStringLiteral("] = \"")
+                  + param.value + QLatin1Char('"');
+    if (!params.isEmpty())
+        params = QStringLiteral("\r\n    SQL Params: \r\n") + params;
+    return statement_->sql + params + QStringLiteral("\r\n");
+}
+
+// The headings are the query helpers' own, as they name themselves.
+QString Exception::MessageShowing(const QString& statementText) const
+{
+    if (!statement_)
+        return head_ + message_;
+    return head_ + QStringLiteral("Error in \"SqlHelpers -> ") + statement_->connection + QLatin1Char('.')
+           + statement_->routine + QStringLiteral("\":\r\n    Error type: ") + statement_->failureClass
+           + QStringLiteral("\r\n    Error message:\r\n\r\n") + message_
+           + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n") + statementText;
+}
+
+void Exception::Format()
+{
+    text_ = MessageShowing(StatementText());
+    utf8_ = text_.toUtf8();
 }
 
 DatabaseErrorKind KindOfError(unsigned errorCode)
@@ -50,6 +87,17 @@ QString ExceptionMessage(std::exception_ptr failure)
     } catch (...) {
     }
     return QStringLiteral("Nieznany błąd.");
+}
+
+QString OwnExceptionMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return e.OwnMessage();
+    } catch (...) {
+    }
+    return ExceptionMessage(failure);
 }
 
 }  // namespace harvoln

@@ -1,12 +1,35 @@
 #pragma once
 // Failures of the data-access layer and of the program. Each carries a class
-// name, a message and a help context; the query helpers rewrite the message
-// of a failure in flight (help context -1 marks a rewritten one).
+// name, its own message and a help context; the query helpers add the facts
+// of the statement a failure left (help context -1 marks a failure that has
+// them), and the operator's text is formatted from those facts.
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace harvoln {
+
+// The help context that marks a failure the query helpers have rewritten
+// with its statement: it is rewritten once only.
+inline constexpr int kRewrittenHelpContext = -1;
+
+// One parameter of a failing statement, as the operator's text names it.
+struct StatementParam {
+    QString name;
+    QString type;  // ftInteger, ftString, ...
+    QString value;
+};
+
+// What the query helpers know of the statement a failure left.
+struct FailedStatement {
+    QString connection;    // the connection's name; empty without one
+    QString routine;       // the helper it failed in: ExecQuery, OpenQuery, ...
+    QString failureClass;  // the failure's class as it left: EDatabaseError, ...
+    QString sql;           // empty when the failure came without a query
+    std::vector<StatementParam> params;
+};
 
 class Exception : public std::exception {
 public:
@@ -16,17 +39,40 @@ public:
     // The name of the failure's class, as the rewritten messages show it.
     virtual QString ClassName() const { return QStringLiteral("Exception"); }
 
-    const QString& Message() const { return message_; }
-    void SetMessage(QString message);
+    // What the operator reads: the head, then the failure with its
+    // statement once rewritten, or else its own message.
+    const QString& Message() const { return text_; }
+    // The message the failure was thrown with: for a database error the
+    // server's (or the client library's) own line.
+    const QString& OwnMessage() const { return message_; }
     int HelpContext() const { return helpContext_; }
-    void SetHelpContext(int helpContext) { helpContext_ = helpContext; }
+    bool Rewritten() const { return helpContext_ == kRewrittenHelpContext; }
+    // The statement the failure left, once the query helpers added it.
+    const std::optional<FailedStatement>& Statement() const { return statement_; }
+
+    // Adds the statement's facts and marks the failure rewritten.
+    void Rewrite(FailedStatement statement);
+    // Plain words before the rest of the message.
+    void SetHead(QString head);
+
+    // The statement's part of the operator's text: its SQL and its
+    // parameters; empty before Rewrite.
+    QString StatementText() const;
+    // The operator's text with `statementText` in the place of
+    // StatementText() (a shorter form of it).
+    QString MessageShowing(const QString& statementText) const;
 
     const char* what() const noexcept override { return utf8_.constData(); }
 
 private:
+    void Format();
+
     QString message_;
-    QByteArray utf8_;
+    QString head_;
+    std::optional<FailedStatement> statement_;
     int helpContext_;
+    QString text_;
+    QByteArray utf8_;
 };
 
 // The silent abort: never rewritten, never shown.
@@ -66,5 +112,8 @@ private:
 // The message a failure carries: its own for ours and the standard library's,
 // "Nieznany błąd." for anything else.
 QString ExceptionMessage(std::exception_ptr failure);
+// The message a failure was thrown with (OwnMessage: without the statement
+// the query helpers added); otherwise as ExceptionMessage.
+QString OwnExceptionMessage(std::exception_ptr failure);
 
 }  // namespace harvoln

@@ -59,7 +59,7 @@ void EndSession(unsigned long long id)
 
 }  // namespace
 
-CommitOutcome FindCommitOutcome(const RunState& state, QString& why)
+RunOutcome FindCommitOutcome(const RunState& state, QString& why)
 {
     try {
         if (Dc1 == nullptr || state.groupName.isEmpty())
@@ -72,32 +72,28 @@ CommitOutcome FindCommitOutcome(const RunState& state, QString& why)
         const bool found = !QueryIsEmpty(QStringLiteral("select 1 from ") + QuotedTarget()
                                              + QStringLiteral(".Grupy where GR_INDEX = :p1 and GR_NAZWA = :p2"),
                                          {state.OffsetGrupy, state.groupName});
-        return found ? CommitOutcome::Saved : CommitOutcome::NotSaved;
+        return found ? RunOutcome::Saved : RunOutcome::NotSaved;
     } catch (...) {
         why = ExceptionMessage(std::current_exception());
-        return CommitOutcome::Unknown;
+        return RunOutcome::Unknown;
     }
 }
 
-CommitOutcome ReportUnknownCommit(MergeView& view, const RunState& state, const QString& errorLine)
+RunOutcome ReportUnknownCommit(MergeView& view, const RunState& state)
 {
     QString why;
-    const CommitOutcome outcome = FindCommitOutcome(state, why);
+    const RunOutcome outcome = FindCommitOutcome(state, why);
     const QString group = QStringLiteral("„%1” (GR_INDEX = %2)").arg(state.groupName).arg(state.OffsetGrupy);
     QString text;
     switch (outcome) {
-        case CommitOutcome::NotSaved:
-            view.LogAddLine(errorLine);
-            view.SetMergeButtonEnabled(true);
-            return outcome;
-        case CommitOutcome::Saved:
+        case RunOutcome::Saved:
             text = QStringLiteral(
                        "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji, ale dane "
                        "zostały zapisane: w bazie docelowej jest grupa %1 z klientami z bazy źródłowej. "
                        "Nie uruchamiaj łączenia ponownie, bo skopiowałoby ich drugi raz.")
                        .arg(group);
             break;
-        case CommitOutcome::Unknown:
+        case RunOutcome::Unknown:
             text = QStringLiteral(
                        "Połączenie z serwerem zerwało się w trakcie zatwierdzania transakcji i nie "
                        "wiadomo, czy dane zostały zapisane (sprawdzenie się nie powiodło: %2). Sprawdź, "
@@ -106,6 +102,8 @@ CommitOutcome ReportUnknownCommit(MergeView& view, const RunState& state, const 
                        "zostało zapisane.")
                        .arg(group, why);
             break;
+        default:
+            return outcome;
     }
     view.LogAddLine(QStringLiteral("\r\n") + text);
     view.ShowErrorDialog(text);

@@ -41,7 +41,7 @@ namespace {
 
 // Shows a dialog from inside a catch block; a dialog that fails itself must
 // not take the set-up down with it.
-void ShowErrorDialogQuietly(MergeView& view, const QString& text, const QString& details = QString())
+void ShowErrorDialogQuietly(MergeView& view, const QString& text, const FailureDetails& details = {})
 {
     try {
         view.ShowErrorDialog(text, details);
@@ -50,10 +50,12 @@ void ShowErrorDialogQuietly(MergeView& view, const QString& text, const QString&
 }
 
 // Why the set-up failed, for the dialog's details: the server's or the
-// client library's message, unless it holds the password.
-QString FailureReason(std::exception_ptr failure, const QString& password)
+// client library's message, unless the whole message holds the password.
+FailureDetails FailureReason(std::exception_ptr failure, const QString& password)
 {
-    return ShownFailure(ExceptionMessage(failure), password);
+    const QString message = ExceptionMessage(failure);
+    const QString shown = ShownFailure(message, password);
+    return {shown, shown == message ? OwnExceptionMessage(failure) : shown};
 }
 
 QString Password(const ConnectionSettings& settings)

@@ -7,7 +7,7 @@
 namespace harvoln {
 
 // The head for the server's `errorCode` and its message (the server's own
-// line, see ServerMessageOf); empty when the failure gets none. `galera`:
+// line, Exception::OwnMessage); empty when the failure gets none. `galera`:
 // the server is a node of a Galera cluster.
 QString FailureHead(unsigned errorCode, const QString& serverMessage, bool galera);
 

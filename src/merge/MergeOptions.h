@@ -1,23 +1,12 @@
 #pragma once
 // What a caller asks of a merge run, and how the run tells it how it ended;
 // apart from MergeRun.h so that the frame and its stages can see it.
+#include "merge/RunOutcome.h"
 #include "merge/RunSummary.h"
 
 #include <QDate>
 
 namespace harvoln {
-
-// How a run ended, for a caller that acts on it (the command line's exit
-// code): whether the target now holds the run's rows.
-enum class RunOutcome {
-    NotSaved,  // refused, failed or rolled back
-    Saved,     // committed; also when the commit's answer was lost and the
-               // check found the run's merge group in the target
-    DryRun,    // a dry run that went through to its rollback
-    Unknown,   // the commit's answer was lost and so was the check
-    Repeat,    // refused before the transaction: the source's customers
-               // are in the target already and a repeat was not allowed
-};
 
 // How long the run's own checks took, in seconds (-1: not run), for the
 // benchmark.

@@ -9,7 +9,6 @@
 #include "merge/checks/WrittenRows.h"
 #include "merge/stages/SetBasedMerge.h"
 #include "dataaccess/Exceptions.h"
-#include "sqlhelpers/FailureText.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <chrono>
@@ -51,31 +50,63 @@ private:
     RunState* out_;
 };
 
+// How a run that saves nothing ends for the operator, owned by the frame:
+// the error line as soon as the run knows, and the merge button back on for
+// another try once the run has let go of everything (after the rollback).
+// A set-up that failed, a transaction that never began and a connection lost
+// before its rollback log no error line and keep the button off.
+class RunEnd {
+public:
+    explicit RunEnd(MergeView& view) : view(view) {}
+    ~RunEnd()
+    {
+        if (!notSaved_)
+            return;
+        try {
+            view.SetMergeButtonEnabled(true);
+        } catch (...) {
+            // The failure that ended the run is the one to show.
+        }
+    }
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    // The error line: nothing was, or will be, saved.
+    void NotSaved()
+    {
+        view.LogAddLine(kErrorLine);
+        notSaved_ = true;
+    }
+
+    MergeView& view;
+
+private:
+    bool notSaved_ = false;
+};
+
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A run refused before its transaction: the error line, the dialog, the
-// merge button back on; nothing was written. Always false, the run's "go on".
-bool Refuse(MergeView& view, const QString& text)
+// A run refused before its transaction: the error line, the dialog;
+// nothing was written. Always false, the run's "go on".
+bool Refuse(RunEnd& end, const QString& text)
 {
-    view.LogAddLine(kErrorLine);
-    view.ShowErrorDialog(text);
-    view.SetMergeButtonEnabled(true);
+    end.NotSaved();
+    end.view.ShowErrorDialog(text);
     return false;
 }
 
 // A check before the transaction; when it fails, the run ends as a refused
 // one would, and the failure goes on to the operator.
 template <class Check>
-auto CheckingBeforeTheRun(MergeView& view, const Check& check)
+auto CheckingBeforeTheRun(RunEnd& end, const Check& check)
 {
     try {
         return check();
     } catch (...) {
-        view.LogAddLine(kErrorLine);
-        view.SetMergeButtonEnabled(true);
+        end.NotSaved();
         throw;
     }
 }
@@ -84,7 +115,7 @@ auto CheckingBeforeTheRun(MergeView& view, const Check& check)
 // one among the tables the run writes, behind one of them (a view) or
 // written by their triggers, nothing is written at all. True when the run
 // may go on.
-bool RefuseWritesWithoutTransactions(MergeView& view)
+bool RefuseWritesWithoutTransactions(RunEnd& end)
 {
     struct Refusal {
         QStringList (*find)();
@@ -103,9 +134,9 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
          "InnoDB albo usuń te wyzwalacze na czas łączenia."},
     };
     for (const Refusal& refusal : refusals) {
-        const QStringList found = CheckingBeforeTheRun(view, refusal.find);
+        const QStringList found = CheckingBeforeTheRun(end, refusal.find);
         if (!found.isEmpty())
-            return Refuse(view, QString::fromUtf8(refusal.text).arg(found.join(QStringLiteral(", "))));
+            return Refuse(end, QString::fromUtf8(refusal.text).arg(found.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -113,30 +144,30 @@ bool RefuseWritesWithoutTransactions(MergeView& view)
 // A database merged into itself would get every customer a second time.
 // Compared as SameDatabase does. Empty fields name no database: the set-up
 // tells of them. True when the run may go on.
-bool RefuseSourceAsTarget(MergeView& view)
+bool RefuseSourceAsTarget(RunEnd& end)
 {
-    const ConnectionSettings settings = view.Settings();
+    const ConnectionSettings settings = end.view.Settings();
     if (!SameDatabase(settings.source, settings.target))
         return true;
-    return Refuse(view, QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
-                                       "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "
-                                       "zapisane. Podaj inną bazę docelową.")
-                            .arg(settings.target));
+    return Refuse(end, QStringLiteral("Baza źródłowa i docelowa to ta sama baza: %1. Połączenie bazy z nią samą "
+                                      "skopiowałoby ponownie wszystkich klientów, dlatego nic nie zostało "
+                                      "zapisane. Podaj inną bazę docelową.")
+                           .arg(settings.target));
 }
 
 // A Galera cluster refuses a write set over its limits only when it
 // commits, after the whole run's work: a run that would go over them is
 // refused before anything is written. `galera` tells the run's failures
 // whether the server is a cluster node. True when the run may go on.
-bool RefuseWriteSetOverClusterLimits(MergeView& view, bool& galera)
+bool RefuseWriteSetOverClusterLimits(RunEnd& end, bool& galera)
 {
-    const QString refusal = CheckingBeforeTheRun(view, [&galera] {
+    const QString refusal = CheckingBeforeTheRun(end, [&galera] {
         const GaleraSettings settings = ReadGaleraSettings();
         galera = settings.on;
         // Counted only on a cluster node: a lone server keeps no limits.
         return settings.on ? WriteSetRefusal(settings, EstimateRunWrites()) : QString();
     });
-    return refusal.isEmpty() || Refuse(view, refusal);
+    return refusal.isEmpty() || Refuse(end, refusal);
 }
 
 // A failure the operator can act on reaches them with a head that says what
@@ -146,9 +177,9 @@ void ExplainFailure(bool galera)
     try {
         throw;
     } catch (EDatabaseError& failure) {
-        const QString head = FailureHead(failure.ErrorCode(), ServerMessageOf(failure.Message()), galera);
+        const QString head = FailureHead(failure.ErrorCode(), failure.OwnMessage(), galera);
         if (!head.isEmpty())
-            failure.SetMessage(head + failure.Message());
+            failure.SetHead(head);
     } catch (...) {
     }
 }
@@ -156,34 +187,34 @@ void ExplainFailure(bool galera)
 // The connection set-up and the refusals before the transaction. `galera`
 // tells the run's failures whether the server is a cluster node. True when
 // the run may go on.
-bool SetUpAndCheck(MergeView& view, bool& galera)
+bool SetUpAndCheck(RunEnd& end, bool& galera)
 {
-    return RefuseSourceAsTarget(view) && NawiazPolaczenie(view) && RefuseWritesWithoutTransactions(view)
-           && RefuseWriteSetOverClusterLimits(view, galera);
+    return RefuseSourceAsTarget(end) && NawiazPolaczenie(end.view) && RefuseWritesWithoutTransactions(end)
+           && RefuseWriteSetOverClusterLimits(end, galera);
 }
 
 // A source whose customers an earlier merge already copied is merged
 // again only when the operator says so (the window asks; the command line
 // answers as its options say). True when the run may go on.
-bool RefuseRepeat(MergeView& view, const MergeOptions& options, RunOutcome& outcome)
+bool RefuseRepeat(RunEnd& end, const MergeOptions& options, RunOutcome& outcome)
 {
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<EarlierMerge> copies = CheckingBeforeTheRun(view, FindEarlierCopies);
+    const std::vector<EarlierMerge> copies = CheckingBeforeTheRun(end, FindEarlierCopies);
     if (options.checkTimes)
         options.checkTimes->repeat = SecondsSince(start);
-    if (copies.empty() || view.AllowRepeat(RepeatText(copies)))
+    if (copies.empty() || end.view.AllowRepeat(RepeatText(copies)))
         return true;
     outcome = RunOutcome::Repeat;
-    view.LogAddLine(kErrorLine);
-    view.SetMergeButtonEnabled(true);
+    end.NotSaved();
     return false;
 }
 
 // After the stages, inside the transaction: what they wrote is checked
 // against the source and the rules (a difference throws, and the run is
 // rolled back), the summary is taken, and the run commits, or a dry run
-// leaves the rollback to the frame.
-void CheckAndCommit(RunContext& run)
+// leaves the rollback to the transaction's scope. The one place that tells
+// a dry run from a real one: Saved or DryRun.
+RunOutcome EndTransaction(RunContext& run)
 {
     const auto start = std::chrono::steady_clock::now();
     CheckWrittenRows(run.state, run.today, run.state.latestRequestNumber, run.state.latestPaymentNumber,
@@ -194,39 +225,24 @@ void CheckAndCommit(RunContext& run)
         *run.options.summary =
             SummarizeRun(run.summaryBefore, run.state, run.state.paymentKeyBefore, run.state.requestKeyBefore);
     if (run.options.dryRun)
-        return;
+        return RunOutcome::DryRun;
     run.view.LogAddLine(QStringLiteral("Zatwierdzenie transakcji"));
     run.transaction.Commit();
     run.view.LogAddLine(QStringLiteral("\r\nBazy zostały połączone poprawnie. Dane zapisane."));
+    return RunOutcome::Saved;
 }
 
-// The failure path after the transaction's scope, by how the transaction
-// ended: a rolled-back run gets its button back; a commit in doubt is looked
-// into. True when that found the run saved or could not tell: the operator
-// has been told, and the failure goes no further.
-bool FailureSettled(MergeView& view, const RunState& state, TransactionStatus ended, RunOutcome& outcome)
+// The failure path once the transaction's scope has let go of it (and of a
+// dead connection), by how the transaction ended: a commit in doubt is looked
+// into. The run's outcome; NotSaved when the failure goes on to the operator.
+RunOutcome SettleFailure(RunEnd& end, const RunState& state, RunOutcome transactionEnded)
 {
-    switch (ended) {
-        case TransactionStatus::InDoubt:
-            switch (ReportUnknownCommit(view, state, kErrorLine)) {
-                case CommitOutcome::Saved:
-                    outcome = RunOutcome::Saved;
-                    return true;
-                case CommitOutcome::Unknown:
-                    outcome = RunOutcome::Unknown;
-                    return true;
-                case CommitOutcome::NotSaved:
-                    break;
-            }
-            break;
-        case TransactionStatus::Aborted:
-            view.SetMergeButtonEnabled(true);
-            break;
-        case TransactionStatus::Active:
-        case TransactionStatus::Committed:
-            break;
-    }
-    return false;
+    if (transactionEnded != RunOutcome::Unknown)
+        return RunOutcome::NotSaved;
+    const RunOutcome found = ReportUnknownCommit(end.view, state);
+    if (found == RunOutcome::NotSaved)
+        end.NotSaved();
+    return found;
 }
 
 }  // namespace
@@ -250,19 +266,19 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     if (mergeInProgress)
         return;
     InProgressMark mark;
+    RunEnd end(view);
 
     view.LogClear();
     view.SetMergeButtonEnabled(false);
     bool galera = false;
-    if (!SetUpAndCheck(view, galera) || !RefuseRepeat(view, options, outcome))
+    if (!SetUpAndCheck(end, galera) || !RefuseRepeat(end, options, outcome))
         return;
 
     RunState state;
     KeepRunState keep(state, options.state);
     // How the transaction ended, for the failure path once its scope has
-    // let go of it; Active: no transaction to speak of (BEGIN failed, or
-    // the connection was gone by the time of the failure).
-    TransactionStatus ended = TransactionStatus::Active;
+    // let go of it.
+    RunOutcome transactionEnded = RunOutcome::NotSaved;
     try {
         // A failing BEGIN leaves no transaction: no error line, nothing to
         // roll back, the button stays disabled.
@@ -277,33 +293,31 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);
-            CheckAndCommit(run);
-            if (transaction.Status() == TransactionStatus::Committed)
-                outcome = RunOutcome::Saved;
-            else if (options.dryRun)
-                outcome = RunOutcome::DryRun;
+            outcome = EndTransaction(run);
         } catch (...) {
             ExplainFailure(galera);
+            transactionEnded = transaction.Outcome();
             // The connection broke on COMMIT: settled below, once the scope
             // has let go of the dead connection.
-            if (transaction.Status() == TransactionStatus::InDoubt) {
-                ended = TransactionStatus::InDoubt;
+            if (transactionEnded == RunOutcome::Unknown) {
                 state.committingSession = transaction.SessionId();
             } else if (InTransaction()) {
                 // Logged while the transaction is still open (a failing
-                // commit included); leaving its scope rolls it back.
-                ended = TransactionStatus::Aborted;
-                view.LogAddLine(kErrorLine);
+                // commit included); leaving its scope rolls it back. Without
+                // one (the connection was gone by the time of the failure),
+                // no error line and the button stays disabled.
+                end.NotSaved();
             }
             throw;
         }
     } catch (...) {
-        if (!FailureSettled(view, state, ended, outcome))
+        outcome = SettleFailure(end, state, transactionEnded);
+        if (outcome == RunOutcome::NotSaved)
             throw;
         return;
     }
     // A dry run leaves its stages without a commit: the scope rolled back.
-    if (options.dryRun)
+    if (outcome == RunOutcome::DryRun)
         view.LogAddLine(kDryRunLine);
 }
 

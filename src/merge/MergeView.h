@@ -29,6 +29,12 @@ struct ConnectionSettings {
     bool passwordAsGiven = false;
 };
 
+// Why a login failed, for its error dialog.
+struct FailureDetails {
+    QString message;     // the failure's whole message
+    QString serverLine;  // the server's (or the client library's) own line of it
+};
+
 class MergeView {
 public:
     virtual ~MergeView() = default;
@@ -58,10 +64,11 @@ public:
     }
 
     // A message dialog of the error kind with one OK button; details, when
-    // given (why a login failed), one click away in the window and on the
-    // lines after the text on the command line.
-    virtual void ShowErrorDialog(const QString& text, const QString& details) = 0;
-    void ShowErrorDialog(const QString& text) { ShowErrorDialog(text, QString()); }
+    // given (why a login failed), one click away in the window (the whole
+    // message) and on the lines after the text on the command line (the
+    // server's line).
+    virtual void ShowErrorDialog(const QString& text, const FailureDetails& details) = 0;
+    void ShowErrorDialog(const QString& text) { ShowErrorDialog(text, FailureDetails{}); }
 
     // The source's customers are in the target already, from an earlier
     // merge (`found` tells where): true lets the run copy them again. The

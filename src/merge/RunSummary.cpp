@@ -9,13 +9,14 @@ namespace harvoln {
 namespace {
 
 // The number text of the first or the last of the run's documents.
-QString NumberText(const QString& table, const QString& key, const QString& owner, const QString& text, int keyBefore,
-                   int OffsetUser, bool last)
+QString NumberText(const NumberedDocuments& kind, int keyBefore, int OffsetUser, bool last)
 {
-    return GetAsString(QStringLiteral("select ") + text + QStringLiteral(" from ") + QuotedTarget() + QLatin1Char('.')
-                           + table + QStringLiteral(" where ") + key + QStringLiteral(">:p1 and ") + owner
-                           + QStringLiteral(">:p2 order by ") + key + (last ? QStringLiteral(" desc") : QString())
-                           + QStringLiteral(" limit 1"),
+    const QString key = QLatin1String(kind.written.key);
+    return GetAsString(QStringLiteral("select ") + QLatin1String(kind.numberText) + QStringLiteral(" from ")
+                           + QuotedTarget() + QLatin1Char('.') + QLatin1String(kind.written.name)
+                           + QStringLiteral(" where ") + key + QStringLiteral(">:p1 and ")
+                           + QLatin1String(kind.written.owner) + QStringLiteral(">:p2 order by ") + key
+                           + (last ? QStringLiteral(" desc") : QString()) + QStringLiteral(" limit 1"),
                        {keyBefore, OffsetUser});
 }
 
@@ -68,15 +69,11 @@ RunSummary SummarizeRun(const SummaryBefore& before, const RunState& state, int 
                                   QString::fromUtf8(kWrittenTables[i].caption),
                                   rowsAfter.at(i) - (i < rowsBefore.size() ? rowsBefore[i] : 0)});
     }
-    const QString payments = QStringLiteral("Oplaty");
-    const QString requests = QStringLiteral("Pz");
     for (const bool last : {false, true}) {
         (last ? summary.lastPaymentNumber : summary.firstPaymentNumber) =
-            NumberText(payments, QStringLiteral("O_INDEX"), QStringLiteral("O_INDEXUSER"), QStringLiteral("O_NUMERTXT"),
-                       paymentKeyBefore, OffsetUser, last);
+            NumberText(kNumberedPayments, paymentKeyBefore, OffsetUser, last);
         (last ? summary.lastRequestNumber : summary.firstRequestNumber) =
-            NumberText(requests, QStringLiteral("PZ_INDEX"), QStringLiteral("PZ_INDEXUSER"),
-                       QStringLiteral("PZ_NUMERTXT"), requestKeyBefore, OffsetUser, last);
+            NumberText(kNumberedRequests, requestKeyBefore, OffsetUser, last);
     }
     return summary;
 }

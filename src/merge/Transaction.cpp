@@ -12,7 +12,7 @@ Transaction::Transaction()
 
 Transaction::~Transaction()
 {
-    if (status_ == TransactionStatus::Committed || !InTransaction())
+    if (outcome_ == RunOutcome::Saved || !InTransaction())
         return;
     try {
         Rollback();
@@ -26,23 +26,15 @@ void Transaction::Commit()
 {
     // Read before COMMIT, over the same session: once the connection is
     // lost, only the server can tell which of its sessions was ours.
-    try {
-        sessionId_ = GetAsString(QStringLiteral("select connection_id()")).toULongLong();
-    } catch (...) {
-        status_ = TransactionStatus::Aborted;
-        throw;
-    }
+    sessionId_ = GetAsString(QStringLiteral("select connection_id()")).toULongLong();
     try {
         harvoln::Commit();
     } catch (const EDatabaseError& failure) {
-        status_ = failure.Kind() == DatabaseErrorKind::ConnectionLost ? TransactionStatus::InDoubt
-                                                                      : TransactionStatus::Aborted;
-        throw;
-    } catch (...) {
-        status_ = TransactionStatus::Aborted;
+        if (failure.Kind() == DatabaseErrorKind::ConnectionLost)
+            outcome_ = RunOutcome::Unknown;
         throw;
     }
-    status_ = TransactionStatus::Committed;
+    outcome_ = RunOutcome::Saved;
 }
 
 }  // namespace harvoln

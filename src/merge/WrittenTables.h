@@ -1,6 +1,7 @@
 #pragma once
-// The target tables a run writes, in the order it first writes them: the
-// one list that the checks before the run, the copy and the summary read.
+// The target tables a run writes, in the order it first writes them, and the
+// documents among them that it numbers: the one catalogue that the checks
+// before the run, the copy, the numbering and the summary read.
 #include <iterator>
 #include <string_view>
 
@@ -36,6 +37,31 @@ inline constexpr WrittenTable kWrittenTables[] = {
 };
 
 inline constexpr std::size_t kWrittenTableCount = std::size(kWrittenTables);
+
+// The written table of that name; a name the run does not write fails the
+// build where a constant needs it.
+constexpr const WrittenTable& WrittenTableNamed(std::string_view name)
+{
+    for (const WrittenTable& table : kWrittenTables)
+        if (name == table.name)
+            return table;
+    throw "not a table the run writes";
+}
+
+// The documents of one kind the run writes and numbers, continuing the
+// number of the target's latest document.
+struct NumberedDocuments {
+    const WrittenTable& written;  // its table, key and owner
+    const char* date;             // the latest document has the latest date, then the highest key
+    const char* number;
+    const char* numberText;
+    const char* alsoSet;  // further assignments of the numbering's update
+};
+
+inline constexpr NumberedDocuments kNumberedPayments{WrittenTableNamed("Oplaty"), "O_DATADODANIA", "O_NUMER",
+                                                     "O_NUMERTXT", "O_KWOTADOROZLICZENIA = O_KWOTA"};
+inline constexpr NumberedDocuments kNumberedRequests{WrittenTableNamed("Pz"), "PZ_DATAWYSTAWIENIA", "PZ_NUMER",
+                                                     "PZ_NUMERTXT", "PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA"};
 
 // Copied column by column in order: the source's and the target's columns
 // must match.

@@ -6,10 +6,6 @@ namespace harvoln {
 
 namespace {
 
-// The headings of a rewritten message (UpgradeException).
-const QString kServerHeading = QStringLiteral("\r\n    Error message:\r\n\r\n");
-const QString kStatementHeading = QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n");
-
 // "1 wiersz", "2 wiersze", "5 wierszy": Polish has three forms after a
 // number.
 QString Counted(qsizetype count, const char* one, const char* few, const char* many)
@@ -143,13 +139,27 @@ RowList FindRows(const QString& sql)
 
 }  // namespace
 
-QString BriefFailureText(const QString& message)
+QString BriefFailureText(const Exception& failure)
 {
-    const qsizetype heading = message.indexOf(kStatementHeading);
-    if (heading < 0)
-        return message;
-    const qsizetype start = heading + kStatementHeading.size();
-    QString statement = message.mid(start);
+    if (!failure.Statement())
+        return failure.Message();
+    return failure.MessageShowing(BriefStatement(failure.StatementText()));
+}
+
+QString BriefFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Exception& e) {
+        return BriefFailureText(e);
+    } catch (...) {
+    }
+    return ExceptionMessage(failure);
+}
+
+QString BriefStatement(const QString& statementText)
+{
+    QString statement = statementText;
     const RowList rows = FindRows(statement);
     if (rows.rows > 0)
         statement = statement.left(rows.begin) + QStringLiteral("… (")
@@ -161,7 +171,7 @@ QString BriefFailureText(const QString& message)
                     + Counted(Characters(QStringView(statement).mid(cut)), "znak", "znaki", "znaków")
                     + QStringLiteral(" pominięto; całość: --verbose)\r\n");
     }
-    return message.left(start) + statement;
+    return statement;
 }
 
 QString CappedFailureText(const QString& message, qsizetype limit)
@@ -171,16 +181,6 @@ QString CappedFailureText(const QString& message, qsizetype limit)
     const qsizetype cut = CutAt(message, limit);
     return message.left(cut) + QStringLiteral("\r\n… (tekst ucięty: pominięto ")
            + Counted(Characters(QStringView(message).mid(cut)), "znak", "znaki", "znaków") + QLatin1Char(')');
-}
-
-QString ServerMessageOf(const QString& message)
-{
-    const qsizetype heading = message.indexOf(kServerHeading);
-    if (heading < 0)
-        return message;
-    const qsizetype start = heading + kServerHeading.size();
-    const qsizetype end = message.indexOf(kStatementHeading, start);
-    return end < 0 ? message.mid(start) : message.mid(start, end - start);
 }
 
 }  // namespace harvoln

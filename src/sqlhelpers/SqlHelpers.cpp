@@ -220,27 +220,17 @@ void UpgradeException(const QString& routine, const Query* query)
     try {
         std::rethrow_exception(inFlight);
     } catch (Exception& failure) {  // the very object in flight
-        if (dynamic_cast<const EAbort*>(&failure) || failure.HelpContext() == kRewrittenHelpContext)
+        if (dynamic_cast<const EAbort*>(&failure) || failure.Rewritten())
             return;
-        const QString head = QStringLiteral("SqlHelpers -> ") + (Database ? Database->Name() : QString());
-        QString sql;
-        QString params;
+        FailedStatement statement{Database ? Database->Name() : QString(), routine, failure.ClassName(), {}, {}};
         if (query) {
-            sql = query->SQLText();
+            statement.sql = query->SQLText();
             for (int i = 0; i < query->ParamCount(); ++i) {
                 const Param& param = query->Params(i);
-                params += QStringLiteral("\r\n") + param.Name() + QStringLiteral(" [") + FieldTypeName(param.DataType())
-                          + QStringLiteral("] = \"") + param.AsString() + QLatin1Char('"');
+                statement.params.push_back({param.Name(), FieldTypeName(param.DataType()), param.AsString()});
             }
-            if (!params.isEmpty())
-                params = QStringLiteral("\r\n    SQL Params: \r\n") + params;
         }
-        failure.SetMessage(QStringLiteral("Error in \"") + head + QLatin1Char('.') + routine
-                           + QStringLiteral("\":\r\n    Error type: ") + failure.ClassName()
-                           + QStringLiteral("\r\n    Error message:\r\n\r\n") + failure.Message()
-                           + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n") + sql + params
-                           + QStringLiteral("\r\n"));
-        failure.SetHelpContext(kRewrittenHelpContext);
+        failure.Rewrite(std::move(statement));
     } catch (...) {
         // Failures of other kinds carry no message to rewrite.
     }

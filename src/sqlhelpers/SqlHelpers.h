@@ -1,21 +1,18 @@
 #pragma once
 // The only road from the rest of the program to the database: one shared
 // connection and free routines over it. A statement that fails has its
-// message rewritten once (naming the routine, the failure's class, its former
-// message, the SQL text and every parameter), then goes on as the same
+// statement's facts added once (the routine, the failure's class, the SQL
+// text and every parameter; see FailedStatement), then goes on as the same
 // failure.
 #include "sqlhelpers/ArgList.h"
 #include "dataaccess/Connection.h"
+#include "dataaccess/Exceptions.h"
 #include "dataaccess/Query.h"
 
 #include <QString>
 #include <memory>
 
 namespace harvoln {
-
-// The help context that marks a failure whose message the helpers have
-// rewritten: it is rewritten once only.
-inline constexpr int kRewrittenHelpContext = -1;
 
 // The shared connection; empty until the connection set-up sets it.
 extern Connection* Database;
@@ -43,10 +40,10 @@ bool InTransaction();
 void Commit();
 void Rollback();
 
-// Rewrites the failure being handled (std::current_exception()) once.
-// Call it only from inside a catch block; with no failure in flight, an
-// EAbort, or a failure already rewritten (kRewrittenHelpContext) it does
-// nothing.
+// Rewrites the failure being handled (std::current_exception()) once with
+// the statement's facts. Call it only from inside a catch block; with no
+// failure in flight, an EAbort, or a failure already rewritten
+// (kRewrittenHelpContext) it does nothing.
 void UpgradeException(const QString& routine, const Query* query);
 
 }  // namespace harvoln

@@ -350,9 +350,9 @@ void TForm1::SetMergeButtonEnabled(bool enabled)
     BitBtn3->setEnabled(enabled);
 }
 
-void TForm1::ShowErrorDialog(const QString& text, const QString& details)
+void TForm1::ShowErrorDialog(const QString& text, const FailureDetails& details)
 {
-    MessageDlg(text, mtError, mbOK, details);
+    MessageDlg(text, mtError, mbOK, details.message);
 }
 
 bool TForm1::AllowRepeat(const QString& found)

@@ -100,7 +100,7 @@ public:
     void ProcessEvents() override;
     void SetMergeButtonEnabled(bool enabled) override;
     using MergeView::ShowErrorDialog;
-    void ShowErrorDialog(const QString& text, const QString& details) override;
+    void ShowErrorDialog(const QString& text, const FailureDetails& details) override;
     bool AllowRepeat(const QString& found) override;
 
 protected:

@@ -401,7 +401,7 @@ void ContractsWithoutOwnerIndex(RawDb& db, const Pair& pair)
 const DiffCase kCases[] = {
     {.name = "Seed3_40Into25Yearly", .source = Source(3, 40), .target = Target(4, 25, "0")},
     {.name = "Seed21_300Into150Monthly", .source = Source(21, 300), .target = Target(22, 150, "1")},
-    {.name = "Exactly1000Customers", .source = Source(5, 1000), .target = Target(6, 80, "0")},
+    {.name = "ExactlyOneBatchOfCustomers", .source = Source(5, kBatchCustomers), .target = Target(6, 80, "0")},
     {.name = "SeveralBatches2345Customers",
      .source = Source(7, 2345),
      .target = Target(8, 200, "1"),

@@ -81,6 +81,7 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     const Rows contractsBefore = Query("select * from " + Tgt("Umowy") + " order by UM_INDEX");
     const auto sourceBefore = Checksums(source_);
 
+    options_.today = kRunDay;
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     // Tables of the target's own rows: untouched (INI whole).
@@ -108,7 +109,7 @@ TEST_F(EndToEndTest, GeneratedDatabasesMergeTableByTable)
     ExpectCopied({maxUser, maxNumber, maxMac, maxPosition, maxNote, maxGroup + 1});
 
     // Opening balances and numbers, customer by customer in key order.
-    const QDate today = QDate::currentDate();
+    const QDate today = kRunDay;
     const std::string suffix = "/" + std::to_string(today.month()) + "/" + std::to_string(today.year());
     Rows requests, positions, payments;
     long long nextRequest = maxRequest + 1, nextPosition = maxRequestPosition + 1, nextPayment = maxPayment + 1;

@@ -340,9 +340,10 @@ TEST_F(HostileInputTest, NullBalancesCountAsZero)
     AddCustomer(source_, 3, 3, "NULL", "10.00");
     AddCustomer(source_, 4, 4, "NULL", "0.00");
 
+    options_.today = kRunDay;
     RunOk();
 
-    const QDate today = QDate::currentDate();
+    const QDate today = kRunDay;
     EXPECT_EQ(
         Query("select PZ_INDEXUSER, PZ_DATAPLATNOSCI, PZ_KWOTADOZAPLATY from " + Tgt("Pz") + " order by PZ_INDEX"),
         (Rows{{"2", DateText(today.addDays(21)), "5.00"}, {"3", DateText(today.addDays(-1)), "10.00"}}));

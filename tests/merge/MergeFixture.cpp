@@ -196,7 +196,7 @@ void MergeTest::FillForStatementLog()
     ASSERT_EQ(Query("select @@log_bin, @@binlog_format"), (Rows{{"1", "STATEMENT"}}))
         << "the test server must write a binary log in statement format (scripts/test starts it so)";
     billing::GeneratorOptions source;
-    source.customers = 1200;
+    source.customers = kBatchCustomers + 200;
     billing::GenerateBillingData(db(), source_, source);
     billing::GeneratorOptions target;
     target.seed = 5;

@@ -6,6 +6,7 @@
 #include "dataaccess/Connection.h"
 #include "headless/TextLogView.h"
 #include "merge/MergeOptions.h"
+#include "merge/stages/CustomerBatch.h"
 
 #include <QDate>
 #include <QString>
@@ -35,6 +36,11 @@ void PrintTo(const Case& c, std::ostream* os)
 
 // Rows as texts, NULL as "NULL": easy to write down and to print.
 using Rows = std::vector<std::vector<std::string>>;
+
+// The day of the runs whose documents a test checks, given as
+// MergeOptions::today: no test straddles midnight. The day before it is in
+// another month.
+inline const QDate kRunDay{2026, 3, 1};
 
 // Dates as the server shows a DATE column.
 std::string DateText(const QDate& date);

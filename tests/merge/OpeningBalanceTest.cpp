@@ -185,7 +185,7 @@ TEST_F(ServerWideReadCommittedTest, CustomerCommittedByAnotherSessionGetsNoOpeni
     // More customers than one batch: the next batch is read after the
     // other session's commit.
     std::string customers;
-    for (int i = 1; i <= 1001; ++i)
+    for (int i = 1; i <= kBatchCustomers + 1; ++i)
         customers += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + std::to_string(i) + ", 1)";
     Exec("insert into " + Src("Userdb") + " (U_INDEX, U_NRKLIENTA, U_SALDOZALEGLE) values " + customers);
     const std::string former = Query("select @@global.tx_isolation").at(0).at(0);
@@ -206,7 +206,7 @@ TEST_F(ServerWideReadCommittedTest, CustomerCommittedByAnotherSessionGetsNoOpeni
     EXPECT_EQ(view_->LogLines().last(), kMerged);
     EXPECT_EQ(Int("select count(*) from " + Tgt("Userdb") + " where U_INDEX = 5000"), 1);
     EXPECT_EQ(Int("select count(*) from " + Tgt("Pz") + " where PZ_INDEXUSER = 5000"), 0);
-    EXPECT_EQ(Int("select count(*) from " + Tgt("Pz")), 1001);
+    EXPECT_EQ(Int("select count(*) from " + Tgt("Pz")), kBatchCustomers + 1);
 }
 
 }  // namespace

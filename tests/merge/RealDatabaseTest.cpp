@@ -21,6 +21,8 @@ using mergetest::PrintTo;
 
 class RealDatabaseTest : public MergeTest {
 protected:
+    RealDatabaseTest() { options_.today = kRunDay; }
+
     // `text` with {S} and {T} as the source's and the target's "`db`."
     // prefix, and {s} as the source's name.
     std::string Expand(const char* text)
@@ -59,7 +61,7 @@ protected:
              + std::to_string(count));
     }
 
-    std::string Suffix() { return "/" + std::to_string(QDate::currentDate().year()); }
+    std::string Suffix() { return "/" + std::to_string(kRunDay.year()); }
 };
 
 // --- Rows of a deleted customer ----------------------------------------------
@@ -141,7 +143,8 @@ TEST_P(GaplessNumberingTest, NewDocumentsContinueTheLatestNumberInKeyOrder)
          "values (5, 1, '2020-01-01', 1)");
     // Two batches of customers: every customer gets a payment, and one in
     // three a request besides.
-    AddCustomers(source_, 1003, "1.00", "0.00");
+    constexpr int customers = kBatchCustomers + 3;
+    AddCustomers(source_, customers, "1.00", "0.00");
     Exec("update " + Src("Userdb") + " set U_SALDO = -2, U_SALDOZALEGLE = 0 where U_INDEX % 3 = 0");
     if (c.before)
         c.before(*this);
@@ -155,8 +158,8 @@ TEST_P(GaplessNumberingTest, NewDocumentsContinueTheLatestNumberInKeyOrder)
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     for (const auto& [table, key, number, text, owner, count] :
-         {std::tuple{"Oplaty", "O_INDEX", "O_NUMER", "O_NUMERTXT", "O_INDEXUSER", 669},
-          std::tuple{"Pz", "PZ_INDEX", "PZ_NUMER", "PZ_NUMERTXT", "PZ_INDEXUSER", 334}}) {
+         {std::tuple{"Oplaty", "O_INDEX", "O_NUMER", "O_NUMERTXT", "O_INDEXUSER", customers - customers / 3},
+          std::tuple{"Pz", "PZ_INDEX", "PZ_NUMER", "PZ_NUMERTXT", "PZ_INDEXUSER", customers / 3}}) {
         SCOPED_TRACE(table);
         const std::string own = std::string(owner) + " > 1";
         // Numbers 2 .. count + 1, each once, rising with the keys.

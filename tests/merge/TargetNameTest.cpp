@@ -59,11 +59,12 @@ TEST_F(TargetNameTest, NameWithBackquoteBlankAndColonStaysOneName)
     Exec("insert into " + Src("Umowy") + " (UM_INDEX, UM_INDEXUSER, UM_NUMERTXT) values (1, 2, 'U')");
     const auto targetBefore = Checksums(target_);
 
+    options_.today = kRunDay;
     ASSERT_NO_FATAL_FAILURE(RunOk());
 
     EXPECT_EQ(Query("select U_INDEX from " + t + ".Userdb order by U_INDEX"), (Rows{{"1"}, {"2"}}));
     EXPECT_EQ(Int("select count(*) from " + t + ".Grupy"), 1);
-    const std::string year = std::to_string(QDate::currentDate().year());
+    const std::string year = std::to_string(kRunDay.year());
     EXPECT_EQ(Query("select O_INDEXUSER, O_NUMERTXT from " + t + ".Oplaty"), (Rows{{"1", "1/" + year}}));
     EXPECT_EQ(Query("select PZ_INDEXUSER, PZ_NUMERTXT, PZ_NAZWISKO from " + t + ".Pz"),
               (Rows{{"2", "1/" + year, "Żółkiewski 2"}}));

@@ -1,9 +1,12 @@
-// What an operator reads of a failing statement: the command line's form
-// leaves the value lists out, the window's keeps at most a readable amount.
-// Pure text, no server.
+// What an operator reads of a failing statement: the text formatted from the
+// failure's facts, the command line's form that leaves the value lists out,
+// the window's that keeps at most a readable amount. No server.
 #include "sqlhelpers/FailureText.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 // A differing text printed as text.
 static void PrintTo(const QString& text, std::ostream* os)
@@ -25,6 +28,16 @@ QString Rewritten(const QString& statement)
                "Error in \"SqlHelpers -> Database1.ExecQuery\":\r\n    Error type: EDatabaseError\r\n"
                "    Error message:\r\n\r\n")
            + kServer + QStringLiteral("\r\n\r\n    TFDQuery.SQL:\r\n\r\n") + statement;
+}
+
+// A failure as the query helpers leave it: the server's line, then `sql`
+// with its parameters.
+EDatabaseError Failing(const QString& sql, std::vector<StatementParam> params = {})
+{
+    EDatabaseError failure(kServer, 1406);
+    failure.Rewrite(
+        {QStringLiteral("Database1"), QStringLiteral("ExecQuery"), failure.ClassName(), sql, std::move(params)});
+    return failure;
 }
 
 // "(1, 'x'), (2, 'x'), ..." : `count` rows.
@@ -87,40 +100,53 @@ TEST(BriefFailureText, LeavesValueListsOutAndCutsLongStatements)
     };
     for (const BriefCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BriefFailureText(Rewritten(c.statement)), Rewritten(c.brief));
+        EXPECT_EQ(BriefStatement(c.statement), c.brief);
     }
 }
 
 TEST(BriefFailureText, KeepsWhatComesBeforeTheStatement)
 {
     const QString head = QStringLiteral("Tekst zapisywany przy łączeniu nie mieści się w kolumnie PZ_NAZWISKO.\r\n");
-    const QString statement = QStringLiteral("insert into t (a) values (1), (2)\r\n\r\n");
-    EXPECT_EQ(BriefFailureText(head + Rewritten(statement)),
-              head
-                  + Rewritten(QStringLiteral("insert into t (a) values … (2 wiersze pominięto; całość: --verbose)"
-                                             "\r\n\r\n")));
+    EDatabaseError failure = Failing(QStringLiteral("insert into t (a) values (1), (2)\r\n"));
+    failure.SetHead(head);
+    const QString brief =
+        head + Rewritten(QStringLiteral("insert into t (a) values … (2 wiersze pominięto; całość: --verbose)\r\n\r\n"));
+    EXPECT_EQ(BriefFailureText(failure), brief);
+    EXPECT_EQ(BriefFailureText(std::make_exception_ptr(failure)), brief);
     // No statement: nothing to leave out.
-    const QString plain = QStringLiteral("Brak połączenia z bazą danych values (1), (2)");
-    EXPECT_EQ(BriefFailureText(plain), plain);
+    const Exception plain(QStringLiteral("Brak połączenia z bazą danych values (1), (2)"));
+    EXPECT_EQ(BriefFailureText(plain), plain.Message());
+    EXPECT_EQ(BriefFailureText(std::make_exception_ptr(std::runtime_error("inny values (1)"))),
+              QStringLiteral("inny values (1)"));
 }
 
-TEST(ServerMessageOf, FindsTheServersLineInARewrittenMessage)
+TEST(FailureMessage, IsFormattedFromTheFactsAndKeepsTheServersLine)
 {
-    const QString statement = QStringLiteral("insert into t (a) values ('Error message:')\r\n\r\n");
-    const struct {
-        const char* name;
-        QString message;
-        QString server;
-    } cases[] = {
-        {"rewritten", Rewritten(statement), kServer},
-        {"with a head", QStringLiteral("Nagłówek.\r\n") + Rewritten(statement), kServer},
-        {"not rewritten", QStringLiteral("Brak połączenia z bazą danych"),
-         QStringLiteral("Brak połączenia z bazą danych")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ServerMessageOf(c.message), c.server);
-    }
+    const QString sql = QStringLiteral("insert into brak (a, b)\nvalues (:a, :b)\r\n");
+    const std::vector<StatementParam> params = {
+        {QStringLiteral("a"), QStringLiteral("ftInteger"), QStringLiteral("5")},
+        {QStringLiteral("b"), QStringLiteral("ftString"), QStringLiteral("Error message:\r\n\r\nx")}};
+    EDatabaseError failure = Failing(sql, params);
+    const QString statement = sql
+                              + QStringLiteral(
+                                  "\r\n    SQL Params: \r\n\r\na [ftInteger] = \"5\"\r\n"
+                                  "b [ftString] = \"Error message:\r\n\r\nx\"\r\n");
+    EXPECT_EQ(failure.StatementText(), statement);
+    EXPECT_EQ(failure.Message(), Rewritten(statement));
+    EXPECT_STREQ(failure.what(), Rewritten(statement).toUtf8().constData());
+    EXPECT_TRUE(failure.Rewritten());
+    failure.SetHead(QStringLiteral("Nagłówek.\r\n"));
+    EXPECT_EQ(failure.Message(), QStringLiteral("Nagłówek.\r\n") + Rewritten(statement));
+    EXPECT_EQ(failure.OwnMessage(), kServer);
+
+    // Not rewritten: its own message, and the head before it.
+    Exception plain(QStringLiteral("Brak połączenia z bazą danych"));
+    EXPECT_FALSE(plain.Rewritten());
+    EXPECT_EQ(plain.Message(), plain.OwnMessage());
+    EXPECT_TRUE(plain.StatementText().isEmpty());
+    plain.SetHead(QStringLiteral("Nagłówek.\r\n"));
+    EXPECT_EQ(plain.Message(), QStringLiteral("Nagłówek.\r\nBrak połączenia z bazą danych"));
+    EXPECT_EQ(OwnExceptionMessage(std::make_exception_ptr(plain)), QStringLiteral("Brak połączenia z bazą danych"));
 }
 
 TEST(CappedFailureText, KeepsAtMostTheLimitAndSaysHowMuchWasLeftOut)

@@ -43,9 +43,9 @@ std::vector<KeyRun> EvenRuns(const std::vector<long long>& keys)
 void NumberNewDocuments(RunContext& run, const QString& T, const NumberedDocuments& kind, int keyBefore,
                         long long latestNumber, const QString& suffix)
 {
-    const QString table = T + QLatin1Char('.') + QString::fromLatin1(kind.table);
-    const QString key = QString::fromLatin1(kind.key);
-    const QString owner = QString::fromLatin1(kind.owner);
+    const QString table = T + QLatin1Char('.') + QString::fromLatin1(kind.written.name);
+    const QString key = QString::fromLatin1(kind.written.key);
+    const QString owner = QString::fromLatin1(kind.written.owner);
     long long after = keyBefore;
     long long next = latestNumber + 1;
     for (;;) {
@@ -84,14 +84,15 @@ QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, boo
 {
     // The number text repeats the number's expression: it never depends on
     // the order the server assigns columns in. %4 is the key.
-    QString sql = QStringLiteral(
-                      "update %1 set %2, %3 = ((%4 - :p0) div :p1 + :p2), "
-                      "%5 = concat(((%4 - :p0) div :p1 + :p2), :p3) "
-                      "where %4>=:p0 and %4<=:p4 and %6>:p5 and %6<=:p6")
-                      .arg(table, QLatin1String(kind.alsoSet), QLatin1String(kind.number), QLatin1String(kind.key),
-                           QLatin1String(kind.numberText), QLatin1String(kind.owner));
+    QString sql =
+        QStringLiteral(
+            "update %1 set %2, %3 = ((%4 - :p0) div :p1 + :p2), "
+            "%5 = concat(((%4 - :p0) div :p1 + :p2), :p3) "
+            "where %4>=:p0 and %4<=:p4 and %6>:p5 and %6<=:p6")
+            .arg(table, QLatin1String(kind.alsoSet), QLatin1String(kind.number), QLatin1String(kind.written.key),
+                 QLatin1String(kind.numberText), QLatin1String(kind.written.owner));
     if (!everyKey)
-        sql += QStringLiteral(" and (%1 - :p0) mod :p1 = 0").arg(QLatin1String(kind.key));
+        sql += QStringLiteral(" and (%1 - :p0) mod :p1 = 0").arg(QLatin1String(kind.written.key));
     return sql;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The last stage: the new documents numbered in the target's style.
 #include "merge/MergeFrame.h"
+#include "merge/WrittenTables.h"
 #include "merge/stages/OpeningBalances.h"
 
 #include <QDate>
@@ -9,21 +10,6 @@ namespace harvoln {
 
 // Document keys per numbering update.
 inline constexpr int kNumberingBatchKeys = 5000;
-
-// The documents of one kind the run wrote, and how they are numbered.
-struct NumberedDocuments {
-    const char* table;
-    const char* key;
-    const char* owner;
-    const char* number;
-    const char* numberText;
-    const char* alsoSet;  // further assignments of the same update
-};
-
-inline constexpr NumberedDocuments kNumberedPayments{"Oplaty",  "O_INDEX",    "O_INDEXUSER",
-                                                     "O_NUMER", "O_NUMERTXT", "O_KWOTADOROZLICZENIA = O_KWOTA"};
-inline constexpr NumberedDocuments kNumberedRequests{
-    "Pz", "PZ_INDEX", "PZ_INDEXUSER", "PZ_NUMER", "PZ_NUMERTXT", "PZ_SUMABRUTTO = PZ_KWOTADOROZLICZENIA"};
 
 // The update that numbers the documents of `table` (qualified) with keys
 // :p0, :p0 + :p1, ... up to :p4 owned by customers above :p5 up to :p6

@@ -363,14 +363,14 @@ void WritePayments(const QString& T, const CustomerBatch& batch, const BalanceDa
 }
 
 // The highest key of a document table and the number of its latest
-// document (the latest `date`, then the highest key); 0 for none.
-std::pair<int, int> DocumentBaseline(const QString& T, const QString& table, const QString& key, const QString& number,
-                                     const QString& date)
+// document (by its date, then the highest key); 0 for none.
+std::pair<int, int> DocumentBaseline(const QString& T, const NumberedDocuments& kind)
 {
-    const QString from = QStringLiteral(" from ") + T + QLatin1Char('.') + table;
+    const QString key = QLatin1String(kind.written.key);
+    const QString from = QStringLiteral(" from ") + T + QLatin1Char('.') + QLatin1String(kind.written.name);
     return {GetAsInteger(QStringLiteral("select coalesce(max(") + key + QStringLiteral("), 0)") + from),
-            GetAsInteger(QStringLiteral("select coalesce(") + number + QStringLiteral(", 0)") + from
-                         + QStringLiteral(" order by ") + date + QStringLiteral(" DESC, ") + key
+            GetAsInteger(QStringLiteral("select coalesce(") + QLatin1String(kind.number) + QStringLiteral(", 0)") + from
+                         + QStringLiteral(" order by ") + QLatin1String(kind.date) + QStringLiteral(" DESC, ") + key
                          + QStringLiteral(" DESC limit 1"))};
 }
 
@@ -407,13 +407,9 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
     // Numbering baselines, before any document is written: the highest key
     // against the number of the latest document (by date, then by key).
     DocumentKeysBefore before;
-    std::tie(before.request, before.latestRequestNumber) =
-        DocumentBaseline(T, QStringLiteral("Pz"), QStringLiteral("PZ_INDEX"), QStringLiteral("PZ_NUMER"),
-                         QStringLiteral("PZ_DATAWYSTAWIENIA"));
+    std::tie(before.request, before.latestRequestNumber) = DocumentBaseline(T, kNumberedRequests);
     state.OffsetNumeracjiPz = KeyToNumberOffset(before.request, before.latestRequestNumber);
-    std::tie(before.payment, before.latestPaymentNumber) =
-        DocumentBaseline(T, QStringLiteral("Oplaty"), QStringLiteral("O_INDEX"), QStringLiteral("O_NUMER"),
-                         QStringLiteral("O_DATADODANIA"));
+    std::tie(before.payment, before.latestPaymentNumber) = DocumentBaseline(T, kNumberedPayments);
     state.OffsetNumeracjiOplat = KeyToNumberOffset(before.payment, before.latestPaymentNumber);
     // Transferred contracts get keys below the target's lowest one.
     int nextContractKey =
