@@ -47,7 +47,7 @@ Function ${un}HarvolnWaitUntilClosed
       Return
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "Program $R3\$R0 jest uruchomiony.$\n$\nZamknij HARVOLN i harvoln-merge, a potem wybierz „Ponów”. \
+      "Program $R3\$R0 jest uruchomiony.$\n$\nZamknij HARVOLN i harvoln-merge, a potem wybierz „Ponów próbę”. \
 „Anuluj” przerywa, niczego nie zmieniając." /SD IDCANCEL IDRETRY +2
     Abort "Przerwano: program $R0 jest uruchomiony."
   ${Loop}
