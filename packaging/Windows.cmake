@@ -31,6 +31,23 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   install(FILES ${runtime_path} DESTINATION .)
 endforeach()
 
+# The libraries without their symbols and debugging data, as the programs
+# (CPack strips only what install(TARGETS) installs; libstdc++-6.dll alone
+# carries some 20 MB of them).
+set(stripped_libraries $<TARGET_FILE_NAME:Qt6::Core> $<TARGET_FILE_NAME:Qt6::Gui> $<TARGET_FILE_NAME:Qt6::Widgets>
+    platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin> styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>
+    libmariadb.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(library ${stripped_libraries})
+      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${library}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${path}\" RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"${CMAKE_STRIP} --strip-unneeded \${path} failed\")
+      endif()
+    endforeach()
+  endif()")
+
 # Qt's Polish texts (standard buttons, context menus): the same file on every
 # platform, taken from the build machine's Qt translations.
 set(HARVOLN_QT_TRANSLATIONS /usr/share/qt6/translations CACHE PATH "Folder holding qtbase_pl.qm")
@@ -40,28 +57,17 @@ endif()
 install(FILES ${HARVOLN_QT_TRANSLATIONS}/qtbase_pl.qm DESTINATION translations)
 
 install(FILES copyright DESTINATION . RENAME COPYRIGHT.txt)
+# Every library of other projects in the folder, with its licence texts.
+harvoln_third_party_licences(${HARVOLN_LICENCES_DIR}
+  Qt qt6-base-dev "Qt 6: Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\\qwindows.dll, \
+styles\\qwindowsvistastyle.dll i translations\\qtbase_pl.qm, razem z bibliotekami wbudowanymi w Qt \
+(FreeType, HarfBuzz, libpng, PCRE2, double-conversion, md4c i inne)"
+  zlib zlib1g "zlib: wbudowana w Qt6Core.dll"
+  MariaDB-Connector-C libmariadb-dev "MariaDB Connector/C: libmariadb.dll"
+  OpenSSL libssl-dev "OpenSSL: wbudowany w HARVOLN.exe, harvoln-merge.exe i libmariadb.dll"
+  GCC-MinGW-w64 gcc-mingw-w64-base "Biblioteki uruchomieniowe GCC z MinGW-w64: libstdc++-6.dll i libgcc_s_seh-1.dll"
+  MinGW-w64 mingw-w64-common "MinGW-w64: libwinpthread-1.dll i kod startowy programów")
+install(DIRECTORY ${HARVOLN_LICENCES_DIR}/ DESTINATION licencje)
 
-set(CPACK_GENERATOR ZIP NSIS)
-set(CPACK_PACKAGE_NAME HARVOLN)
-set(CPACK_PACKAGE_VENDOR "HARVOLN developers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Merges one Quendrinx billing database into another")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY HARVOLN)
-set(CPACK_PACKAGE_FILE_NAME HARVOLN-${PROJECT_VERSION}-win64)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/copyright)
-# Program Files for 64-bit programs, the Start-menu shortcut, and the program
-# in "Apps" with its icon and an uninstaller.
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_DISPLAY_NAME HARVOLN)
-set(CPACK_NSIS_PACKAGE_NAME HARVOLN)
-set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/src/window/HARVOLN.ico)
-set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/src/window/HARVOLN.ico)
-set(CPACK_NSIS_INSTALLED_ICON_NAME HARVOLN.exe)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_PACKAGE_EXECUTABLES HARVOLN HARVOLN)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-# A 64-bit installer, like the programs it installs (NSIS makes 32-bit ones
-# unless told, which a 64-bit-only Windows or Wine cannot start).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-include(CPack)
+# The zip and the installer.
+include(${CMAKE_CURRENT_SOURCE_DIR}/WindowsPackages.cmake)

@@ -14,7 +14,9 @@ endif()
 execute_process(COMMAND dpkg-deb --contents "${deb}" OUTPUT_VARIABLE contents)
 foreach(file usr/bin/HARVOLN usr/bin/harvoln-merge usr/share/man/man1/harvoln-merge.1.gz
              usr/share/man/man1/HARVOLN.1.gz usr/share/bash-completion/completions/harvoln-merge usr/share/doc/harvoln/copyright
-             usr/share/doc/harvoln/changelog.gz usr/share/applications/harvoln.desktop)
+             usr/share/doc/harvoln/changelog.gz usr/share/applications/harvoln.desktop
+             usr/share/doc/harvoln/licencje/Qt.txt usr/share/doc/harvoln/licencje/MariaDB-Connector-C.txt
+             usr/share/doc/harvoln/licencje/OpenSSL.txt)
   if(NOT contents MATCHES " \\./${file}\n")
     message(FATAL_ERROR "the package lacks ${file}:\n${contents}")
   endif()
@@ -51,6 +53,22 @@ foreach(page harvoln-merge HARVOLN)
   if(text MATCHES "[a-z]-\n")
     message(FATAL_ERROR "${page}(1) breaks a word at a hyphen:\n${text}")
   endif()
+endforeach()
+# The licence texts stand on their own: every licence a Debian copyright
+# file names by its path comes with its full text.
+file(GLOB licences "${OUT}/root/usr/share/doc/harvoln/licencje/*.txt")
+foreach(licence IN LISTS licences)
+  file(READ "${licence}" text)
+  string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]" named "${text}")
+  list(REMOVE_DUPLICATES named)
+  foreach(path IN LISTS named)
+    # GPL is GPL-3 there: the text goes by the file's own name.
+    file(REAL_PATH "${path}" real)
+    get_filename_component(name "${real}" NAME)
+    if(NOT text MATCHES "\n======== Pełny tekst licencji ${name} \\(")
+      message(FATAL_ERROR "${licence} names ${path} without the text of ${name}")
+    endif()
+  endforeach()
 endforeach()
 foreach(program usr/bin/HARVOLN usr/bin/harvoln-merge)
   execute_process(COMMAND readelf --section-headers "${OUT}/root/${program}" OUTPUT_VARIABLE sections)

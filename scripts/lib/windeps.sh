@@ -11,8 +11,9 @@
 #   src/             the unpacked sources
 #   qtbase-VERSION/  Qt's Core, Gui, Widgets, Test, the Windows platform
 #                    plugin and the Windows styles
-#   mariadb-VERSION/ MariaDB Connector/C, static, TLS through Schannel
-#   openssl-VERSION/ libcrypto, static (the server's RSA key at login)
+#   mariadb-VERSION/ MariaDB Connector/C, TLS through the static OpenSSL below
+#   openssl-VERSION/ OpenSSL's libraries, static (TLS, the server's RSA key at
+#                    login)
 #   googletest-VERSION/
 # A folder counts only once its build has finished (a .done file in it), so
 # an interrupted build starts again and a finished one is never rebuilt.
@@ -20,11 +21,48 @@
 # harvoln_windeps_prepare      sets HARVOLN_WINDOWS_CACHE and the private apt
 # harvoln_windeps_build_all    builds what is missing; sets HARVOLN_WIN_PREFIXES
 #                              (the install folders, ;-separated for CMake)
+# harvoln_windeps_ready        true when every dependency is built already, so
+#                              that scripts/windows downloads and builds none
+#                              of them (no network, no apt; .ci/run asks)
 
 HARVOLN_MINGW=x86_64-w64-mingw32
+# Debian's source package and the dependency's name, in build order (OpenSSL
+# before the client library, which links it).
+HARVOLN__WINDEPS=(qt6-base:qtbase openssl:openssl mariadb:mariadb googletest:googletest)
+
+harvoln__windows_cache() {
+    echo "${HARVOLN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/harvoln/windows}"
+}
+
+# The source of PACKAGE already unpacked in the cache, if any.
+harvoln__unpacked_source() {
+    local package=$1 folder
+    for folder in "$(harvoln__windows_cache)/src/$package"-*; do
+        if [[ -f "$folder/.unpacked" ]]; then
+            echo "$folder"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# True when dependency NAME-VERSION's build has finished.
+harvoln__built() {
+    [[ -f "$(harvoln__windows_cache)/$1-$2/.done" ]]
+}
+
+harvoln_windeps_ready() {
+    local package source version
+    for package in "${HARVOLN__WINDEPS[@]}"; do
+        source=$(harvoln__unpacked_source "${package%%:*}") || return 1
+        version=$(basename "$source")
+        version=${version#"${package%%:*}"-}
+        harvoln__built "${package#*:}" "$version" || return 1
+    done
+}
 
 harvoln_windeps_prepare() {
-    HARVOLN_WINDOWS_CACHE=${HARVOLN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/harvoln/windows}
+    HARVOLN_WINDOWS_CACHE=$(harvoln__windows_cache)
     mkdir -p "$HARVOLN_WINDOWS_CACHE"/{apt/lists/partial,apt/cache/archives/partial,apt/sources.list.d,src}
     local apt=$HARVOLN_WINDOWS_CACHE/apt file
     # The machine's own Debian sources, as source entries: deb822 files get
@@ -64,12 +102,7 @@ harvoln__source_versions() {
 harvoln__source() {
     local package=$1 version folder unpacked
     local apt=(env APT_CONFIG="$HARVOLN_WINDOWS_CACHE/apt/apt.conf" apt-get -q -o APT::Sandbox::User=root)
-    for folder in "$HARVOLN_WINDOWS_CACHE/src/$package"-*; do
-        if [[ -f "$folder/.unpacked" ]]; then
-            echo "$folder"
-            return 0
-        fi
-    done
+    harvoln__unpacked_source "$package" && return 0
     while read -r version; do
         folder=$HARVOLN_WINDOWS_CACHE/src/$package-${version#*:}
         rm -rf "$folder" "$folder.tmp"
@@ -97,7 +130,7 @@ harvoln__dependency() {
     local name=$1 version=$2 source=$3 builder=$4
     local prefix=$HARVOLN_WINDOWS_CACHE/$name-$version
     local scratch=$HARVOLN_WINDOWS_CACHE/build/$name-$version
-    if [[ ! -f "$prefix/.done" ]]; then
+    if ! harvoln__built "$name" "$version"; then
         echo "== windows: building $name $version for Windows (once; kept in $prefix)" >&2
         local started=$SECONDS
         rm -rf "$prefix" "$scratch"
@@ -228,8 +261,7 @@ harvoln__build_googletest() {
 harvoln_windeps_build_all() {
     local package name builder source version prefix
     HARVOLN_WIN_QT='' HARVOLN_WIN_MARIADB='' HARVOLN_WIN_OPENSSL='' HARVOLN_WIN_GTEST=''
-    # OpenSSL before the client library, which links it.
-    for package in qt6-base:qtbase openssl:openssl mariadb:mariadb googletest:googletest; do
+    for package in "${HARVOLN__WINDEPS[@]}"; do
         name=${package#*:}
         source=$(harvoln__source "${package%%:*}") || return 1
         version=$(basename "$source")

@@ -139,9 +139,18 @@ QPixmap MergeBurst()
 
 QIcon WindowIcon()
 {
-    QImage image = Transparent(16, 16);
+    return QIcon(QPixmap::fromImage(ProgramIconImage(16)));
+}
+
+QImage ProgramIconImage(int size)
+{
+    // The orange dot, drawn for 16 pixels and scaled: the same picture in
+    // the caption, on the program file, in the Start menu and on the
+    // installer.
+    QImage image = Transparent(size, size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
     QRadialGradient shine(QPointF(6.5, 6), 7);
     shine.setColorAt(0, QColor(0xff, 0xd0, 0x80));
     shine.setColorAt(0.45, kOrange);
@@ -149,38 +158,6 @@ QIcon WindowIcon()
     p.setPen(QPen(kDarkOrange.darker(120), 1));
     p.setBrush(shine);
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.end();
-    return QIcon(QPixmap::fromImage(image));
-}
-
-QImage ProgramIconImage(int size)
-{
-    QImage image = Transparent(size, size);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-
-    // A blue tile with a bold H and the orange dot of the window icon.
-    QLinearGradient tile(0, 0, 0, s);
-    tile.setColorAt(0, kBlue.lighter(115));
-    tile.setColorAt(1, kBlue.darker(120));
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    const qreal radius = s * 0.18;
-    p.drawRoundedRect(QRectF(0, 0, s, s), radius, radius);
-
-    p.setBrush(Qt::white);
-    const qreal stem = s * 0.16;
-    const qreal top = s * 0.2;
-    const qreal height = s * 0.6;
-    p.drawRect(QRectF(s * 0.2, top, stem, height));
-    p.drawRect(QRectF(s * 0.8 - stem, top, stem, height));
-    p.drawRect(QRectF(s * 0.2, top + height / 2 - stem / 2, s * 0.6, stem));
-
-    const qreal dot = s * 0.3;
-    p.setBrush(kOrange);
-    p.setPen(QPen(Qt::white, qMax<qreal>(1, s / 32)));
-    p.drawEllipse(QRectF(s - dot - s * 0.04, s - dot - s * 0.04, dot, dot));
     p.end();
     return image;
 }

@@ -13,7 +13,8 @@ QImage MakerLogo();
 QPixmap MergeBurst();
 // The window's 16 x 16 icon: an orange dot.
 QIcon WindowIcon();
-// The program's icon in 16, 24, 32, 48 and 256 pixels.
+// The program's icon in 16, 24, 32, 48 and 256 pixels: the same orange dot
+// (packaging/HARVOLN.ico and packaging/harvoln-*.png hold these pictures).
 QIcon ProgramIcon();
 QImage ProgramIconImage(int size);
 

@@ -274,5 +274,29 @@ check "the window helper fails when the program dies" test "$window_status" -eq 
 check "the window helper says the program ended before its window" grep -q -F \
     "the program ended (exit status 3) before its window appeared" "$WORK/window.out"
 
+# .ci/run builds for Windows only when the dependencies are built: each
+# source unpacked and each build finished (.done), as scripts/windows
+# decides whether to build one. A cache of our own, in a table of states.
+windeps_ready_in() {
+    # shellcheck source=../../scripts/lib/windeps.sh
+    (source "$ROOT/scripts/lib/windeps.sh" && HARVOLN_WINDOWS_CACHE=$1 harvoln_windeps_ready)
+}
+windows_cache() {
+    local cache="$WORK/windows cache/$1" skip=$2 package name
+    mkdir -p "$cache/src"
+    for package in qt6-base:qtbase openssl:openssl mariadb:mariadb googletest:googletest; do
+        name=${package#*:}
+        mkdir -p "$cache/src/${package%%:*}-1.0" "$cache/$name-1.0"
+        [[ "$skip" == "unpacked $name" ]] || touch "$cache/src/${package%%:*}-1.0/.unpacked"
+        [[ "$skip" == "done $name" ]] || touch "$cache/$name-1.0/.done"
+    done
+    echo "$cache"
+}
+check "a cache with every dependency built is ready" windeps_ready_in "$(windows_cache all none)"
+check "an empty cache is not ready" not windeps_ready_in "$WORK/windows cache/empty"
+for state in "done qtbase" "done mariadb" "done googletest" "unpacked openssl"; do
+    check "a cache whose $state is missing is not ready" not windeps_ready_in "$(windows_cache "${state// /-}" "$state")"
+done
+
 echo "script tests: $passed passed, $failed failed"
 ((failed == 0))
