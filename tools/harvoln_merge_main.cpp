@@ -133,6 +133,14 @@ void Print(std::FILE* stream, const QString& text)
     std::exit(kBadUsage);
 }
 
+// A call that cannot go on for a reason other than how it is written (a
+// report that cannot be written): one line, without the pointer to --help.
+[[noreturn]] void Refuse(const QString& problem)
+{
+    Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QLatin1Char('\n'));
+    std::exit(kBadUsage);
+}
+
 void Warn(const QString& warning)
 {
     Print(stderr, QStringLiteral("harvoln-merge: uwaga: ") + warning + QLatin1Char('\n'));
@@ -487,7 +495,7 @@ int main(int argc, char** argv)
     if (line.report) {
         const QString problem = WriteRunReport(*line.report, RunReportJson(record));
         if (!problem.isEmpty())
-            Usage(problem);
+            Refuse(problem);
     }
 
     Connection connection(QStringLiteral("Database1"));
