@@ -11,6 +11,7 @@
 namespace harvoln {
 
 struct FileRights {
+    bool known = true;  // false: who may do what could not be read
     bool exists = false;
     bool regularFile = false;
     bool othersMayWrite = false;  // every account
@@ -20,6 +21,17 @@ struct FileRights {
 };
 
 FileRights RightsOf(const QString& path);
+
+// How the owner takes each right away, in this system's words (chmod,
+// icacls), and who else may change a file beside its owner.
+struct RightsAdvice {
+    QString othersMayWrite;
+    QString groupMayWrite;
+    QString othersMayRead;
+    QString whoElseMayWrite;  // "może zmienić grupa jego właściciela"
+};
+
+RightsAdvice AdviceOnRights(const QString& path);
 
 struct PrivateWriteFailure {
     // Restricting an existing file's rights failed, not the writing.
