@@ -54,7 +54,7 @@ constexpr int kOutcomeUnknown = 3;
 void Print(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = ShowControlCharacters(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    console::Write(stream, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // A wrong call: one line that names the mistake, not the whole help.
@@ -114,7 +114,7 @@ QString Password(const CommandLine& line, const std::optional<QString>& fromFile
                   ? QStringLiteral("-p pyta o hasło w terminalu, a wejście programu nie jest terminalem")
                   : QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD, zapisz je w pliku opcji albo "
                                    "uruchom program w terminalu"));
-    std::fputs("Hasło: ", stderr);
+    console::Write(stderr, "Hasło: ");
     std::fflush(stderr);
     const std::optional<std::string> typed = console::ReadSecretLine();
     if (!typed)
@@ -357,7 +357,6 @@ int main(int argc, char** argv)
 {
     // Before the password is read (environment, option file, prompt).
     KeepSecretsOutOfCrashDumps();
-    console::UseUtf8Output();
     QStringList words;
     for (const std::string& word : console::Utf8Arguments(argc, argv))
         words << QString::fromStdString(word);
@@ -367,7 +366,7 @@ int main(int argc, char** argv)
     const CommandLine& line = parsed.line;
     HidePasswordArgument(line, argc, argv);
     if (line.version) {
-        std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
+        console::Write(stdout, "harvoln-merge " HARVOLN_VERSION "\n");
         return 0;
     }
     if (line.help) {
