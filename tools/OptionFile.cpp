@@ -137,7 +137,7 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
         return file;
     }
     // Whoever may change the file could point us at a server of theirs.
-    const RightsAdvice advice = AdviceOnRights(path);
+    const RightsAdvice advice = AdviceOnRights();
     if (!rights.known) {
         file.warnings
             << QStringLiteral("nie mogę sprawdzić, kto może zmienić plik opcji %1, dlatego został pominięty").arg(path);

@@ -1,8 +1,8 @@
 #pragma once
 // Files that hold a password or what a run did: written for their owner
 // alone, and trusted only when nobody else may change them. The platform
-// seam for file rights (PrivateFilePosix.cpp, PrivateFileWindows.cpp):
-// Windows keeps no such modes, its access lists guard a user's files.
+// seam for file rights (PrivateFilePosix.cpp: the file's mode;
+// PrivateFileWindows.cpp: its access list, judged by AccessList.h).
 #include <QByteArray>
 #include <QString>
 
@@ -22,8 +22,8 @@ struct FileRights {
 
 FileRights RightsOf(const QString& path);
 
-// How the owner takes each right away, in this system's words (chmod,
-// icacls), and who else may change a file beside its owner.
+// How the owner takes each right away, in this system's words (chmod, the
+// file's Security tab), and who else may change a file beside its owner.
 struct RightsAdvice {
     QString othersMayWrite;
     QString groupMayWrite;
@@ -31,7 +31,7 @@ struct RightsAdvice {
     QString whoElseMayWrite;  // "może zmienić grupa jego właściciela"
 };
 
-RightsAdvice AdviceOnRights(const QString& path);
+RightsAdvice AdviceOnRights();
 
 struct PrivateWriteFailure {
     // Restricting an existing file's rights failed, not the writing.

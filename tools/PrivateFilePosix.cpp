@@ -25,7 +25,7 @@ FileRights RightsOf(const QString& path)
     return rights;
 }
 
-RightsAdvice AdviceOnRights(const QString&)
+RightsAdvice AdviceOnRights()
 {
     return {QStringLiteral("chmod o-w"), QStringLiteral("chmod g-w"), QStringLiteral("chmod 600"),
             QStringLiteral("może zmienić grupa jego właściciela")};

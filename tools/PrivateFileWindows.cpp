@@ -147,7 +147,7 @@ FileRights RightsOf(const QString& path)
     return rights;
 }
 
-RightsAdvice AdviceOnRights(const QString&)
+RightsAdvice AdviceOnRights()
 {
     const QString where = QStringLiteral("we Właściwościach pliku, na karcie Zabezpieczenia, ");
     return {where + QStringLiteral("odbierz prawo zapisu grupom Wszyscy, Użytkownicy i Użytkownicy uwierzytelnieni"),
