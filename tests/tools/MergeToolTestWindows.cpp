@@ -158,8 +158,9 @@ TEST_F(MergeToolTest, ConsoleShowsPolishAndTakesAPolishPassword)
     {
         ConsoleRun run(arguments);
         if (run.Attached()) {
-            prompt = run.WaitFor(QStringLiteral("Hasło: "));
-            if (prompt.contains(QStringLiteral("Hasło: ")) && run.Type(password + QLatin1Char('\r'))) {
+            // (The screen's rows without the blanks at their ends.)
+            prompt = run.WaitFor(QStringLiteral("Hasło:"));
+            if (prompt.contains(QStringLiteral("Hasło:")) && run.Type(password + QLatin1Char('\r'))) {
                 exitCode = run.Wait();
                 screen = run.Screen();
             }
@@ -167,7 +168,7 @@ TEST_F(MergeToolTest, ConsoleShowsPolishAndTakesAPolishPassword)
     }
     db().Exec("DROP USER " + db().Quote(user) + "@'%'");
 
-    ASSERT_TRUE(prompt.contains(QStringLiteral("Hasło: "))) << prompt.toStdString();
+    ASSERT_TRUE(prompt.contains(QStringLiteral("Hasło:"))) << prompt.toStdString();
     EXPECT_EQ(exitCode, 0) << screen.toStdString();
     EXPECT_TRUE(screen.contains(QStringLiteral("\nPodłączenie do żródlowej OK\n"))) << screen.toStdString();
     EXPECT_TRUE(screen.contains(QStringLiteral("Podsumowanie próby (nic nie zostało zapisane), wiersze do dopisania:")))

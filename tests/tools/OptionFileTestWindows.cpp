@@ -74,6 +74,27 @@ bool SetAccessList(const QString& path, QString sddl)
     return result == ERROR_SUCCESS;
 }
 
+// The owner and access list the system keeps for a file, as SDDL: what a
+// failing case shows.
+std::string AccessListOf(const QString& path)
+{
+    std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, nullptr, nullptr, &descriptor)
+        != ERROR_SUCCESS)
+        return "(unreadable)";
+    wchar_t* text = nullptr;
+    std::string sddl = "(not as SDDL)";
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        sddl = QString::fromWCharArray(text).toStdString();
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return sddl;
+}
+
 void WriteFile(const QString& path, const QByteArray& text)
 {
     QFile file(path);
@@ -107,8 +128,11 @@ TEST(OptionFileTest, WindowsFoldersAreTheSystemsOwn)
     EXPECT_EQ(folders.separator, QLatin1Char('\\'));
 }
 
-// Real access lists, as Windows keeps them (Wine: in the file's extended
-// attributes, or as its mode), read back through the system's calls.
+// Real access lists, as Windows keeps them, read back through the system's
+// calls. Wine keeps an entry for a group (Users, Authenticated Users) or
+// another account only now and then (it gave back the list its file mode
+// makes instead: SYSTEM and the owner), so those are left to the table of
+// AccessListTest.cpp; Everyone, the owner and SYSTEM it keeps.
 TEST(OptionFileTest, FileAnyUserMayChangeIsIgnoredByItsAccessList)
 {
     QTemporaryDir folder;
@@ -122,18 +146,11 @@ TEST(OptionFileTest, FileAnyUserMayChangeIsIgnoredByItsAccessList)
         const char* warning;  // "" for none
     } cases[] = {
         {"the account and SYSTEM alone", "D:P(A;;FA;;;SY)(A;;FA;;;ME)", withPassword, true, ""},
-        {"Administrators too", "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;ME)", withPassword, true, ""},
-        {"Users may read, no password", "D:P(A;;FA;;;ME)(A;;FR;;;BU)", "[client]\nuser=jan\n", true, ""},
-        {"Users may read the password", "D:P(A;;FA;;;ME)(A;;FR;;;BU)", withPassword, true, "zostaw prawo odczytu"},
+        {"Everyone may read, no password", "D:P(A;;FA;;;ME)(A;;FR;;;WD)", "[client]\nuser=jan\n", true, ""},
+        {"Everyone may read the password", "D:P(A;;FA;;;ME)(A;;FR;;;WD)", withPassword, true, "zostaw prawo odczytu"},
         {"Everyone may change", "D:P(A;;FA;;;ME)(A;;FA;;;WD)", withPassword, false, "pominięty"},
-        {"Authenticated Users may change", "D:P(A;;FA;;;ME)(A;;0x1301bf;;;AU)", "[client]\nuser=jan\n", false,
-         "pominięty"},
-        {"Users may append", "D:P(A;;FA;;;ME)(A;;0x120089;;;BU)(A;;0x4;;;BU)", "[client]\nuser=jan\n", false,
-         "pominięty"},
         {"Everyone denied changing it first", "D:P(D;;0x6;;;WD)(A;;FA;;;ME)(A;;FA;;;WD)", "[client]\nuser=jan\n", true,
          ""},
-        {"another account may change", "D:P(A;;FA;;;ME)(A;;FA;;;S-1-5-21-1-2-3-1001)", "[client]\nuser=jan\n", true,
-         "mogą zmienić także inne konta"},
         {"no list at all", "", "[client]\nuser=jan\n", false, "pominięty"},
     };
     int number = 0;
@@ -145,6 +162,7 @@ TEST(OptionFileTest, FileAnyUserMayChangeIsIgnoredByItsAccessList)
 
         const OptionFile read = ReadOptionFile(path, true);
 
+        SCOPED_TRACE(AccessListOf(path));
         EXPECT_EQ(read.problem, QString());
         EXPECT_EQ(read.values.user.has_value(), c.used);
         if (*c.warning == '\0') {
