@@ -8,7 +8,7 @@ std::optional<std::string> ReadSecretLine()
         return std::nullopt;
     std::string line;
     const bool read = ReadLineWithoutEcho(line);
-    std::fputs("\n", stderr);  // the Enter that was not echoed
+    Write(stderr, "\n");  // the Enter that was not echoed
     if (!read)
         return std::nullopt;
     if (!line.empty() && line.back() == '\r')

@@ -1,12 +1,14 @@
 #pragma once
 // The terminal, the one platform seam of the command line: whether a stream
-// is a terminal, UTF-8 output, reading a secret without echo, and Ctrl-C.
+// is a terminal, writing text to it, reading a secret without echo, and
+// Ctrl-C.
 // Each platform's calls are in a file of their own (ConsolePosix.cpp,
 // ConsoleWindows.cpp).
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harvoln::console {
@@ -20,8 +22,14 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // The width in columns of the terminal a stream writes to; 0 when unknown.
 int TerminalColumns(std::FILE* stream);
 
-// Lets the terminal show UTF-8 (a Windows console needs telling).
+// Lets the terminal show UTF-8 written through the C library (a Windows
+// console needs telling; harvoln-merge writes through Write instead).
 void UseUtf8Output();
+
+// Writes UTF-8 text: to a console as the console's own characters (a
+// Windows console, UTF-16, whatever its code page), to a file or a pipe as
+// the bytes given.
+void Write(std::FILE* stream, std::string_view utf8);
 
 // Reads one line from the terminal without showing it, as UTF-8 (whatever
 // the console's code page); nothing when standard input is no terminal or is

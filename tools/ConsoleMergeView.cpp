@@ -20,7 +20,7 @@ constexpr auto kShowStageAfter = std::chrono::seconds(1);
 void Put(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    console::Write(stream, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // The " ." marks the log gets for every tenth customer.

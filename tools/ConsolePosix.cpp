@@ -122,6 +122,11 @@ void UseUtf8Output()
     // A terminal here takes UTF-8 as it is.
 }
 
+void Write(std::FILE* stream, std::string_view utf8)
+{
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
+
 bool ReadLineWithoutEcho(std::string& line)
 {
     const EchoOff echoOff;

@@ -1,5 +1,6 @@
 #include "ConsolePlatform.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cwchar>
 #include <iterator>
@@ -66,6 +67,33 @@ int TerminalColumns(std::FILE* stream)
 void UseUtf8Output()
 {
     SetConsoleOutputCP(CP_UTF8);
+}
+
+void Write(std::FILE* stream, std::string_view utf8)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (utf8.empty() || !GetConsoleMode(handle, &mode)) {
+        std::fwrite(utf8.data(), 1, utf8.size(), stream);
+        return;
+    }
+    // The console's own characters: bytes would be read in its code page
+    // (852 or 1250 on a Polish system), and UTF-8 turns into "HasĹ‚o".
+    // What the C library still holds for the stream goes first; the
+    // status line's codes (erase the line) are the console's to do.
+    std::fflush(stream);
+    if (!(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!WriteConsoleW(handle, wide.data() + done, part, &written, nullptr) || written == 0)
+            return;
+        done += written;
+    }
 }
 
 bool ReadLineWithoutEcho(std::string& line)

@@ -2,11 +2,7 @@
 
 #include "PrivateFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-
-#include <cstdlib>
 
 namespace harvoln {
 
@@ -141,11 +137,15 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
         return file;
     }
     // Whoever may change the file could point us at a server of theirs.
+    const RightsAdvice advice = AdviceOnRights();
+    if (!rights.known) {
+        file.warnings
+            << QStringLiteral("nie mogę sprawdzić, kto może zmienić plik opcji %1, dlatego został pominięty").arg(path);
+        return file;
+    }
     if (rights.othersMayWrite) {
-        file.warnings << QStringLiteral(
-                             "plik opcji %1 może zmienić każdy użytkownik, dlatego został pominięty "
-                             "(chmod o-w)")
-                             .arg(path);
+        file.warnings << QStringLiteral("plik opcji %1 może zmienić każdy użytkownik, dlatego został pominięty (%2)")
+                             .arg(path, advice.othersMayWrite);
         return file;
     }
     QFile content(path);
@@ -157,9 +157,9 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
     // Read, as mysql reads them, but not in silence.
     if (rights.groupMayWrite)
         file.warnings << QStringLiteral(
-                             "plik opcji %1 może zmienić grupa jego właściciela (a z nim serwer, do którego "
-                             "program się łączy); powinien go zmieniać tylko właściciel (chmod g-w)")
-                             .arg(path);
+                             "plik opcji %1 %2 (a z nim serwer, do którego program się łączy); powinien "
+                             "go zmieniać tylko właściciel (%3)")
+                             .arg(path, advice.whoElseMayWrite, advice.groupMayWrite);
     if (rights.ownedByAnother)
         file.warnings << QStringLiteral(
                              "plik opcji %1 należy do innego konta, które może go zmienić (a z nim serwer, do "
@@ -168,17 +168,9 @@ OptionFile ReadOptionFile(const QString& path, bool mustExist)
     if (file.values.password && rights.othersMayRead)
         file.warnings << QStringLiteral(
                              "plik opcji %1 z hasłem mogą czytać inni użytkownicy; powinien go czytać "
-                             "tylko właściciel (chmod 600)")
-                             .arg(path);
+                             "tylko właściciel (%2)")
+                             .arg(path, advice.othersMayRead);
     return file;
-}
-
-QString UserOptionFilePath()
-{
-    const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return QString();
-    return QDir(QFile::decodeName(home)).filePath(QStringLiteral(".my.cnf"));
 }
 
 }  // namespace harvoln

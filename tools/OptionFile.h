@@ -1,6 +1,7 @@
 #pragma once
-// Option files as the mysql client reads them (~/.my.cnf, --defaults-file):
-// host, port, user and password of the [client] and [harvoln-merge] groups.
+// Option files as the mysql client reads them (~/.my.cnf, my.ini,
+// --defaults-file): host, port, user and password of the [client] and
+// [harvoln-merge] groups. Where they are: OptionFilePlaces.h.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,5 @@ struct OptionFile {
 // read is used, with a warning. A missing file is a
 // problem only when `mustExist`.
 OptionFile ReadOptionFile(const QString& path, bool mustExist);
-
-// ~/.my.cnf, or nothing without HOME.
-QString UserOptionFilePath();
 
 }  // namespace harvoln

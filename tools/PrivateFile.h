@@ -1,8 +1,8 @@
 #pragma once
 // Files that hold a password or what a run did: written for their owner
 // alone, and trusted only when nobody else may change them. The platform
-// seam for file rights (PrivateFilePosix.cpp, PrivateFileWindows.cpp):
-// Windows keeps no such modes, its access lists guard a user's files.
+// seam for file rights (PrivateFilePosix.cpp: the file's mode;
+// PrivateFileWindows.cpp: its access list, judged by AccessList.h).
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +11,7 @@
 namespace harvoln {
 
 struct FileRights {
+    bool known = true;  // false: who may do what could not be read
     bool exists = false;
     bool regularFile = false;
     bool othersMayWrite = false;  // every account
@@ -20,6 +21,17 @@ struct FileRights {
 };
 
 FileRights RightsOf(const QString& path);
+
+// How the owner takes each right away, in this system's words (chmod, the
+// file's Security tab), and who else may change a file beside its owner.
+struct RightsAdvice {
+    QString othersMayWrite;
+    QString groupMayWrite;
+    QString othersMayRead;
+    QString whoElseMayWrite;  // "może zmienić grupa jego właściciela"
+};
+
+RightsAdvice AdviceOnRights();
 
 struct PrivateWriteFailure {
     // Restricting an existing file's rights failed, not the writing.

@@ -25,6 +25,12 @@ FileRights RightsOf(const QString& path)
     return rights;
 }
 
+RightsAdvice AdviceOnRights()
+{
+    return {QStringLiteral("chmod o-w"), QStringLiteral("chmod g-w"), QStringLiteral("chmod 600"),
+            QStringLiteral("może zmienić grupa jego właściciela")};
+}
+
 std::optional<PrivateWriteFailure> WritePrivateFile(const QString& path, const QByteArray& bytes)
 {
     const auto failed = [](int error) {

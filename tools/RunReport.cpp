@@ -3,7 +3,8 @@
 #include "PrivateFile.h"
 #include "sqlhelpers/VisibleText.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,6 +108,13 @@ QByteArray RunReportJson(const RunRecord& record)
 
 QString WriteRunReport(const QString& path, const QByteArray& json)
 {
+    // Said in the operator's words before the system says it in its own
+    // ("Path not found.", "No such file or directory").
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("nie mogę zapisać raportu %1: %2 %3")
+            .arg(path, folder.exists() ? QStringLiteral("to nie jest folder:") : QStringLiteral("nie ma folderu"),
+                 QDir::toNativeSeparators(folder.filePath()));
     const std::optional<PrivateWriteFailure> failure = WritePrivateFile(path, json);
     if (!failure)
         return QString();

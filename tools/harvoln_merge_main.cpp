@@ -7,9 +7,11 @@
 // echo on a terminal, and from the command line only with a warning.
 #include "CommandLine.h"
 #include "Console.h"
+#include "HelpText.h"
 #include "ConsoleMergeView.h"
 #include "LogLines.h"
 #include "OptionFile.h"
+#include "OptionFilePlaces.h"
 #include "RunInterrupt.h"
 #include "RunReport.h"
 
@@ -41,77 +43,6 @@ namespace {
 
 using namespace harvoln;
 
-const char* const kUsage =
-    "użycie: harvoln-merge [OPCJE PLIKÓW OPCJI] -h ADRES [-P PORT] -u NAZWA [-p]\n"
-    "                     --source BAZA --target BAZA [INNE OPCJE]\n"
-    "       harvoln-merge [OPCJE POŁĄCZENIA] --source BAZA --target BAZA --verify GRUPA\n"
-    "\n"
-    "Łączy bazę źródłową z docelową na jednym serwerze MySQL/MariaDB, jak przycisk\n"
-    "\"Połącz bazę żródłową z docelową\" w oknie programu HARVOLN. Opcje połączenia\n"
-    "jak w kliencie mysql: -h ADRES, -hADRES, --host=ADRES i --host ADRES znaczą\n"
-    "to samo.\n"
-    "\n"
-    "  -h, --host ADRES     adres serwera\n"
-    "  --server ADRES       to samo co --host\n"
-    "  -P, --port PORT      port, od 1 do 65535 (domyślnie 3306)\n"
-    "  -u, --user NAZWA     nazwa użytkownika\n"
-    "  -p, --password       zapytaj o hasło (bez wyświetlania), także gdy jest\n"
-    "                       w pliku opcji; -pHASŁO i --password=HASŁO działają,\n"
-    "                       ale hasło w wierszu poleceń mogą odczytać inni\n"
-    "  -S, --socket PLIK    gniazdo serwera na tym komputerze\n"
-    "  --protocol TCP|SOCKET\n"
-    "                       jak łączyć się z serwerem na tym komputerze\n"
-    "  --source BAZA        baza źródłowa\n"
-    "  --target BAZA        baza docelowa (inna niż źródłowa)\n"
-    "  --ssl-ca PLIK        sprawdzaj certyfikat serwera: plik PEM urzędu\n"
-    "                       certyfikacji (lub sam certyfikat serwera); certyfikat\n"
-    "                       musi nazywać serwer tak, jak podano w --host\n"
-    "  --ssl-fingerprint ODCISK\n"
-    "                       sprawdzaj certyfikat serwera: jego odcisk SHA-1\n"
-    "                       (40 cyfr szesnastkowych, z dwukropkami lub bez)\n"
-    "                       Z którąkolwiek z tych opcji serwer bez TLS albo z innym\n"
-    "                       certyfikatem zostaje odrzucony przed logowaniem.\n"
-    "  --report PLIK        zapisz przebieg łączenia do pliku JSON (bez hasła)\n"
-    "  --dry-run            próba: całe łączenie w transakcji, potem jej\n"
-    "                       wycofanie; pokazuje, co zostałoby dopisane, i niczego\n"
-    "                       nie zapisuje\n"
-    "  --allow-repeat       połącz także wtedy, gdy klienci bazy źródłowej są już\n"
-    "                       w bazie docelowej z wcześniejszego łączenia (bez tej\n"
-    "                       opcji takie łączenie zostaje odrzucone przed zapisem,\n"
-    "                       kod wyjścia 2)\n"
-    "  --verify GRUPA       niczego nie łączy ani nie zapisuje: porównuje z bazą\n"
-    "                       źródłową to, co łączenie o tej grupie (klucz GR_INDEX\n"
-    "                       albo nazwa #FUZJA...) zapisało w bazie docelowej; dla\n"
-    "                       każdej tabeli \"zgodne\" albo pierwsza różnica\n"
-    "  -v, --verbose        przy błędzie całe polecenie SQL, ze wszystkimi\n"
-    "                       wierszami (bez tej opcji: początek polecenia i liczba\n"
-    "                       wierszy)\n"
-    "  -?, --help           ten tekst\n"
-    "  -V, --version        wersja programu\n"
-    "\n"
-    "Opcje plików opcji (jak w kliencie mysql: tylko na początku, przed innymi):\n"
-    "  --no-defaults        nie czytaj żadnego pliku opcji\n"
-    "  --defaults-file=PLIK czytaj tylko ten plik zamiast ~/.my.cnf\n"
-    "  --defaults-extra-file=PLIK\n"
-    "                       czytaj ten plik, a po nim ~/.my.cnf\n"
-    "  --print-defaults     pokaż, co dają pliki opcji, i zakończ\n"
-    "Z plików opcji grupy [client] i [harvoln-merge]: host, port, user, password.\n"
-    "\n"
-    "Adres, port i użytkownik z wiersza poleceń, a gdy ich tam nie ma, z pliku opcji.\n"
-    "Hasło: z wiersza poleceń, a gdy go tam nie ma, ze zmiennej środowiskowej\n"
-    "HARVOLN_PASSWORD, a gdy jej nie ma, z pliku opcji (czytelnego tylko dla\n"
-    "właściciela: chmod 600), a gdy i tam go nie ma, wpisywane w terminalu.\n"
-    "\n"
-    "Kod wyjścia: 0 dane zapisane (lub próba się udała; przy --verify: wszystkie\n"
-    "tabele zgodne), 1 łączenie nie powiodło się i nic nie zapisano (także gdy\n"
-    "sprawdzenie przed zatwierdzeniem wykazało różnicę; przy --verify: są różnice),\n"
-    "2 błędne wywołanie albo ponowne łączenie tej samej bazy źródłowej bez\n"
-    "--allow-repeat (nic nie zapisano), 3 połączenie zerwało się przy\n"
-    "zatwierdzaniu i nie wiadomo, czy dane zapisano (nie uruchamiaj ponownie,\n"
-    "dopóki nie sprawdzisz, czy w tabeli Grupy bazy docelowej jest grupa łączenia),\n"
-    "130 przerwano klawiszami Ctrl-C, 143 przerwano sygnałem SIGTERM (w obu\n"
-    "przypadkach transakcja wycofana, nic nie zapisano).\n";
-
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 // Not 1: a wrapper that retries a failed run must not retry one that may
@@ -123,13 +54,21 @@ constexpr int kOutcomeUnknown = 3;
 void Print(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = ShowControlCharacters(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    console::Write(stream, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 // A wrong call: one line that names the mistake, not the whole help.
 [[noreturn]] void Usage(const QString& problem)
 {
     Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QStringLiteral(" (spróbuj --help)\n"));
+    std::exit(kBadUsage);
+}
+
+// A call that cannot go on for a reason other than how it is written (a
+// report that cannot be written): one line, without the pointer to --help.
+[[noreturn]] void Refuse(const QString& problem)
+{
+    Print(stderr, QStringLiteral("harvoln-merge: ") + problem + QLatin1Char('\n'));
     std::exit(kBadUsage);
 }
 
@@ -175,7 +114,7 @@ QString Password(const CommandLine& line, const std::optional<QString>& fromFile
                   ? QStringLiteral("-p pyta o hasło w terminalu, a wejście programu nie jest terminalem")
                   : QStringLiteral("brak hasła: ustaw zmienną HARVOLN_PASSWORD, zapisz je w pliku opcji albo "
                                    "uruchom program w terminalu"));
-    std::fputs("Hasło: ", stderr);
+    console::Write(stderr, "Hasło: ");
     std::fflush(stderr);
     const std::optional<std::string> typed = console::ReadSecretLine();
     if (!typed)
@@ -184,15 +123,13 @@ QString Password(const CommandLine& line, const std::optional<QString>& fromFile
 }
 
 // One option file's values over those of the files read before it.
-void ReadOptionsInto(OptionValues& values, const QString& path, bool named)
+void ReadOptionsInto(OptionValues& values, const OptionFilePlace& place)
 {
-    if (path.isEmpty())
-        return;
-    const OptionFile file = ReadOptionFile(path, named);
+    const OptionFile file = ReadOptionFile(place.path, place.named);
     for (const QString& warning : file.warnings)
         Warn(warning);
     if (!file.problem.isEmpty()) {
-        if (named)
+        if (place.named)
             Usage(file.problem);
         Warn(file.problem);
     }
@@ -201,21 +138,13 @@ void ReadOptionsInto(OptionValues& values, const QString& path, bool named)
             values.*field = file.values.*field;
 }
 
-// As the mysql client reads them: nothing with --no-defaults; only the file
-// of --defaults-file, which must be there; else the file of
-// --defaults-extra-file (which must be there) and ~/.my.cnf over it.
+// As the mysql client reads them (OptionFilePlaces), a later file winning.
 OptionValues ReadOptions(const CommandLine& line)
 {
     OptionValues values;
-    if (line.noDefaults)
-        return values;
-    if (line.defaultsFile) {
-        ReadOptionsInto(values, *line.defaultsFile, true);
-        return values;
-    }
-    if (line.defaultsExtraFile)
-        ReadOptionsInto(values, *line.defaultsExtraFile, true);
-    ReadOptionsInto(values, UserOptionFilePath(), false);
+    for (const OptionFilePlace& place :
+         OptionFilePlaces(ThisSystemsOptionFileFolders(), line.noDefaults, line.defaultsFile, line.defaultsExtraFile))
+        ReadOptionsInto(values, place);
     return values;
 }
 
@@ -428,7 +357,6 @@ int main(int argc, char** argv)
 {
     // Before the password is read (environment, option file, prompt).
     KeepSecretsOutOfCrashDumps();
-    console::UseUtf8Output();
     QStringList words;
     for (const std::string& word : console::Utf8Arguments(argc, argv))
         words << QString::fromStdString(word);
@@ -438,11 +366,11 @@ int main(int argc, char** argv)
     const CommandLine& line = parsed.line;
     HidePasswordArgument(line, argc, argv);
     if (line.version) {
-        std::fputs("harvoln-merge " HARVOLN_VERSION "\n", stdout);
+        console::Write(stdout, "harvoln-merge " HARVOLN_VERSION "\n");
         return 0;
     }
     if (line.help) {
-        std::fputs(kUsage, stdout);
+        Print(stdout, HelpText(ThisSystemsHelpWords()));
         return 0;
     }
     const OptionValues fromFile = ReadOptions(line);
@@ -487,7 +415,7 @@ int main(int argc, char** argv)
     if (line.report) {
         const QString problem = WriteRunReport(*line.report, RunReportJson(record));
         if (!problem.isEmpty())
-            Usage(problem);
+            Refuse(problem);
     }
 
     Connection connection(QStringLiteral("Database1"));

@@ -1,6 +1,5 @@
 #include "SecretKeeping.h"
 
-#define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -7,9 +7,9 @@
 #include <errmsg.h>
 #include <mysql.h>
 // On Windows the client library's plugin header names HANDLE without
-// including the header that declares it.
+// including the header that declares it. (MinGW's C++ library has defined
+// NOMINMAX already.)
 #ifdef _WIN32
-#define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif

@@ -4,9 +4,11 @@
 // systems have (terminals, signals, file modes), MergeToolTestPosix.cpp.
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+#include "support/OwnerOnly.h"
 #include "support/ProgramOutput.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
@@ -66,13 +68,15 @@ protected:
     }
 
     // Runs the tool without a terminal, the password (the server's unless
-    // given) in the environment unless told otherwise. HOME is a folder of
-    // the test's own: the machine's ~/.my.cnf stays out of it.
+    // given) in the environment unless told otherwise. HOME (USERPROFILE on
+    // Windows) is a folder of the test's own: the machine's ~/.my.cnf stays
+    // out of it.
     ToolRun Run(const QStringList& arguments, bool withPassword = true, const QString& password = QString()) const
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), home_.path());
+        environment.insert(QStringLiteral("USERPROFILE"), QDir::toNativeSeparators(home_.path()));
         environment.remove(QStringLiteral("HARVOLN_PASSWORD"));
         if (withPassword)
             environment.insert(QStringLiteral("HARVOLN_PASSWORD"),
@@ -150,6 +154,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.file.toUtf8());
         }
+        ASSERT_TRUE(test::GiveOwnerAlone(c.path));
         ASSERT_TRUE(QFile::setPermissions(c.path, c.permissions));
 
         const ToolRun run = Run(c.arguments, c.environmentPassword);

@@ -9,6 +9,7 @@
 #include "support/TestSocket.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,6 +224,7 @@ TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
     ASSERT_EQ(real.exitCode, 0) << real.out.toStdString() << real.err.toStdString();
     const auto [report, bytes] = read(realPath);
     EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(options().password)));
+    EXPECT_TRUE(bytes.contains("\"Podłączenie do żródlowej OK\"")) << bytes.toStdString();
     EXPECT_EQ(report["program"].toString(), QStringLiteral("harvoln-merge"));
     EXPECT_FALSE(report["version"].toString().isEmpty());
     const QDateTime start = QDateTime::fromString(report["started"].toString(), Qt::ISODateWithMs);
@@ -319,10 +321,15 @@ TEST_F(MergeToolTest, ReportRecordsTheRunAsTheDatabaseHoldsIt)
     EXPECT_TRUE(failure["log"].toArray().contains(QStringLiteral("Błąd połączenia! Operacja przerwana.")))
         << QJsonDocument(failure).toJson().toStdString();
 
-    // A report that cannot be written stops the run before it connects.
-    const ToolRun nowhere =
-        Run(Connection(target_) << QStringLiteral("--report") << folder.filePath(QStringLiteral("brak/raport.json")));
+    // A report that cannot be written stops the run before it connects,
+    // with one line that says why.
+    const QString nowherePath = folder.filePath(QStringLiteral("brak/raport.json"));
+    const ToolRun nowhere = Run(Connection(target_) << QStringLiteral("--report") << nowherePath);
     EXPECT_EQ(nowhere.exitCode, 2) << nowhere.err.toStdString();
+    EXPECT_EQ(nowhere.err.toStdString(),
+              QStringLiteral("harvoln-merge: nie mogę zapisać raportu %1: nie ma folderu %2\n")
+                  .arg(nowherePath, QDir::toNativeSeparators(folder.filePath(QStringLiteral("brak"))))
+                  .toStdString());
     EXPECT_EQ(db().ScalarInt("select count(*) from " + T.toStdString() + ".Grupy where GR_NAZWA like '#FUZJA%'"), 1);
 }
 

@@ -1,7 +1,9 @@
 // The run's JSON record as written, without a server.
 #include "RunReport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -128,8 +130,61 @@ TEST(RunReportTest, FileIsReplacedWholeAndAMissingFolderIsNamed)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("{}\n"));
-    const QString missing = folder.filePath(QStringLiteral("brak/raport.json"));
-    EXPECT_TRUE(WriteRunReport(missing, "{}").contains(missing));
+}
+
+// A folder that is not there is named in the operator's words, not the
+// system's ("Path not found.", "No such file or directory").
+TEST(RunReportTest, FolderThatIsNotThereIsNamedInOneLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        QFile file(folder.filePath(QStringLiteral("plik")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* name;
+        QString path;
+        QString said;
+    } cases[] = {
+        {"missing folder", folder.filePath(QStringLiteral("brak/raport.json")),
+         QStringLiteral("nie mogę zapisać raportu %1: nie ma folderu %2")
+             .arg(folder.filePath(QStringLiteral("brak/raport.json")),
+                  QDir::toNativeSeparators(folder.filePath(QStringLiteral("brak"))))},
+        {"missing folders", folder.filePath(QStringLiteral("a/b/raport.json")),
+         QStringLiteral("nie mogę zapisać raportu %1: nie ma folderu %2")
+             .arg(folder.filePath(QStringLiteral("a/b/raport.json")),
+                  QDir::toNativeSeparators(folder.filePath(QStringLiteral("a/b"))))},
+        {"a file in the folder's place", folder.filePath(QStringLiteral("plik/raport.json")),
+         QStringLiteral("nie mogę zapisać raportu %1: to nie jest folder: %2")
+             .arg(folder.filePath(QStringLiteral("plik/raport.json")),
+                  QDir::toNativeSeparators(folder.filePath(QStringLiteral("plik"))))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WriteRunReport(c.path, "{}").toStdString(), c.said.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+}
+
+// Polish letters as UTF-8, as an editor (Notepad) shows them, not as JSON's
+// \u escapes; still JSON.
+TEST(RunReportTest, PolishLettersAreWrittenAsUtf8)
+{
+    RunRecord record = Record();
+    record.log = {QStringLiteral("Podłączenie do żródlowej OK")};
+    record.failure = QStringLiteral("Zażółć gęślą jaźń");
+
+    const QByteArray json = RunReportJson(record);
+
+    QJsonParseError error{};
+    const QJsonObject report = QJsonDocument::fromJson(json, &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_TRUE(json.contains("\"Podłączenie do żródlowej OK\"")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"Zażółć gęślą jaźń\"")) << json.toStdString();
+    EXPECT_TRUE(json.contains("\"źródło\"")) << json.toStdString();
+    EXPECT_FALSE(json.contains("\\u")) << json.toStdString();
+    EXPECT_EQ(report["failure"].toString(), QStringLiteral("Zażółć gęślą jaźń"));
 }
 
 }  // namespace

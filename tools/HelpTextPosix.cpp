@@ -1,0 +1,10 @@
+#include "HelpText.h"
+
+namespace harvoln {
+
+const HelpWords& ThisSystemsHelpWords()
+{
+    return kPosixHelpWords;
+}
+
+}  // namespace harvoln
