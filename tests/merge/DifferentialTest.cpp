@@ -662,6 +662,8 @@ protected:
         return [maxStatementBytes](MergeView& view, const MergeOptions& given) {
             MergeOptions options = given;
             options.maxStatementBytes = maxStatementBytes;
+            // Small batches: the cases cross their boundaries.
+            options.batchCustomers = 1000;
             RunMerge(view, options);
         };
     }

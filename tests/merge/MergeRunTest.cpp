@@ -63,10 +63,11 @@ protected:
         return marks;
     }
 
-    // The window handles its events once per batch of customers (here one),
-    // once per slice of renumbered payments and of requests (one each), and
-    // after the check of each written table before the commit.
-    static constexpr int kEventPoints = 3 + static_cast<int>(kWrittenTableCount);
+    // The window handles its events twice per batch of customers (here one:
+    // after its requests and at its end), once per slice of renumbered
+    // payments and of requests (one each), and after the check of each
+    // written table before the commit.
+    static constexpr int kEventPoints = 4 + static_cast<int>(kWrittenTableCount);
 
     static QStringList SuccessLog()
     {
