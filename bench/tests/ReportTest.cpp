@@ -221,8 +221,8 @@ TEST(ReportTest, TargetsReportNamesTheVerdictAndTheFigures)
     EXPECT_NE(report.find("merge peak RSS at most 64 MiB at 100,000 customers: not measured in this run\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("merge statements at most 100 + N/100 for N customers: **met** (10,000: 50 of 200, "
-                          "10,000 bare keys: 50 of 200)\n"),
+    EXPECT_NE(report.find("merge statements at most 100 + N/250 for N customers: **met** (10,000: 50 of 140, "
+                          "10,000 bare keys: 50 of 140)\n"),
               std::string::npos)
         << report;
 }

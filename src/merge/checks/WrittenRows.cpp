@@ -613,10 +613,12 @@ QString LatestContracts()
 {
     // Each owner's greatest rank, then the contract of its key: a grouping
     // and a look-up by key, never an owner's contracts against each other.
+    // The grouped owner compared as "+ 0": the server must not group again
+    // for each contract it reads (a lateral derived table).
     return QStringLiteral(
                "Umowy s join (select UM_INDEXUSER o, max(%1) r from Umowy where UM_INDEXUSER in (select U_INDEX "
                "from Userdb) group by UM_INDEXUSER) l on s.UM_INDEX = cast(cast(right(l.r, 20) as decimal(20, 0)) - "
-               "9223372036854775808 as signed) and s.UM_INDEXUSER = l.o")
+               "9223372036854775808 as signed) and s.UM_INDEXUSER = l.o + 0")
         .arg(kContractRank);
 }
 
