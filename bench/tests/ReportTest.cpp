@@ -13,12 +13,13 @@
 namespace harvoln::bench {
 namespace {
 
-TEST(ReportTest, StatementLimitGrowsPerHundredCustomers)
+TEST(ReportTest, StatementLimitGrowsPer250Customers)
 {
     const struct {
         int customers;
         long long limit;
-    } cases[] = {{0, 100}, {24, 100}, {99, 100}, {100, 101}, {1200, 112}, {10000, 200}, {100000, 1100}};
+    } cases[] = {{0, 100},    {24, 100},    {249, 100},    {250, 101},
+                 {1200, 104}, {10000, 140}, {100000, 500}, {1000000, 4100}};
     for (const auto& c : cases)
         EXPECT_EQ(MergeStatementLimit(c.customers), c.limit) << c.customers << " customers";
 }
