@@ -212,7 +212,7 @@ TargetOutcome Judge(const Goal& goal, const std::vector<SizeResult>& results)
 
 long long MergeStatementLimit(int customers)
 {
-    return 100 + customers / 100;
+    return 100 + customers / 250;
 }
 
 const std::vector<int>& ProjectedRoundTrips()
@@ -353,7 +353,7 @@ std::vector<TargetOutcome> CheckTargets(const std::vector<SizeResult>& results)
              return r.floor.seconds > 0 && r.merge.seconds <= kMaxMergeOverFloor * r.floor.seconds;
          },
          [](const SizeResult& r) { return Ratio(r.merge.seconds, r.floor.seconds); }},
-        {"merge statements at most 100 + N/100 for N customers",
+        {"merge statements at most 100 + N/250 for N customers",
          {},
          [](const SizeResult& r) -> std::optional<bool> {
              return r.merge.statements <= MergeStatementLimit(r.customers);

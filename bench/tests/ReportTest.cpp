@@ -13,12 +13,13 @@
 namespace harvoln::bench {
 namespace {
 
-TEST(ReportTest, StatementLimitGrowsPerHundredCustomers)
+TEST(ReportTest, StatementLimitGrowsPer250Customers)
 {
     const struct {
         int customers;
         long long limit;
-    } cases[] = {{0, 100}, {24, 100}, {99, 100}, {100, 101}, {1200, 112}, {10000, 200}, {100000, 1100}};
+    } cases[] = {{0, 100},    {24, 100},    {249, 100},    {250, 101},
+                 {1200, 104}, {10000, 140}, {100000, 500}, {1000000, 4100}};
     for (const auto& c : cases)
         EXPECT_EQ(MergeStatementLimit(c.customers), c.limit) << c.customers << " customers";
 }
@@ -221,8 +222,8 @@ TEST(ReportTest, TargetsReportNamesTheVerdictAndTheFigures)
     EXPECT_NE(report.find("merge peak RSS at most 64 MiB at 100,000 customers: not measured in this run\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("merge statements at most 100 + N/100 for N customers: **met** (10,000: 50 of 200, "
-                          "10,000 bare keys: 50 of 200)\n"),
+    EXPECT_NE(report.find("merge statements at most 100 + N/250 for N customers: **met** (10,000: 50 of 140, "
+                          "10,000 bare keys: 50 of 140)\n"),
               std::string::npos)
         << report;
 }

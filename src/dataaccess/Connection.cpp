@@ -45,11 +45,15 @@ constexpr const char* kSessionIsolation = "SET SESSION TRANSACTION ISOLATION LEV
 // On MariaDB also hash joins (join_cache_level 4): the checks before the
 // commit join a run's rows on owner columns, and a target without an index
 // on one would otherwise be joined row by row against row (10,000
-// customers: 87 s instead of 1.5 s). MySQL skips the /*M! */ part; 8.0
-// joins by hash by itself.
+// customers: 87 s instead of 1.5 s). Its join buffer up to 64 MiB (128 MiB
+// for all of a statement's joins): a hash join reads its second table once
+// per buffer filled with rows of the first, so the default 256 KiB read a
+// table of 100,000 customers' requests some sixty times. MySQL skips the
+// /*M! */ part; 8.0 joins by hash by itself.
 constexpr const char* kSessionReadLimits =
     "SET SESSION sql_select_limit = 18446744073709551615, max_join_size = "
-    "18446744073709551615 /*M!100000 , join_cache_level = 4 */";
+    "18446744073709551615 /*M!100000 , join_cache_level = 4, join_buffer_size = 67108864, "
+    "join_buffer_space_limit = 134217728 */";
 
 // The settings above as the server lists them (MariaDB and MySQL 5.7 name
 // the isolation level tx_isolation, MySQL 8 transaction_isolation).

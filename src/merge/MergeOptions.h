@@ -23,6 +23,9 @@ struct MergeOptions {
     // The longest statement the run may send; 0: as the server's
     // max_allowed_packet allows (tests set less to see batches cut).
     int maxStatementBytes = 0;
+    // Customers per batch of opening balances and contracts; 0:
+    // kBatchCustomers (tests set fewer to see many batches).
+    int batchCustomers = 0;
     // Set however the run ends, also when it throws (NotSaved).
     RunOutcome* outcome = nullptr;
     // The run's values as far as it got, however it ends.

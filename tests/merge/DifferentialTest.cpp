@@ -22,6 +22,10 @@ using billing::GeneratorOptions;
 using billing::RawDb;
 using namespace test::texts;
 
+// The set-based engine's batch in these cases: smaller than the run's own, so
+// that a few thousand customers cross several batch boundaries.
+constexpr int kDifferentialBatchCustomers = 1000;
+
 // A source and a target; one name twice when the source is the target.
 struct Pair {
     std::string source;
@@ -401,7 +405,9 @@ void ContractsWithoutOwnerIndex(RawDb& db, const Pair& pair)
 const DiffCase kCases[] = {
     {.name = "Seed3_40Into25Yearly", .source = Source(3, 40), .target = Target(4, 25, "0")},
     {.name = "Seed21_300Into150Monthly", .source = Source(21, 300), .target = Target(22, 150, "1")},
-    {.name = "ExactlyOneBatchOfCustomers", .source = Source(5, kBatchCustomers), .target = Target(6, 80, "0")},
+    {.name = "ExactlyOneBatchOfCustomers",
+     .source = Source(5, kDifferentialBatchCustomers),
+     .target = Target(6, 80, "0")},
     {.name = "SeveralBatches2345Customers",
      .source = Source(7, 2345),
      .target = Target(8, 200, "1"),
@@ -662,6 +668,8 @@ protected:
         return [maxStatementBytes](MergeView& view, const MergeOptions& given) {
             MergeOptions options = given;
             options.maxStatementBytes = maxStatementBytes;
+            // Small batches: the cases cross their boundaries.
+            options.batchCustomers = kDifferentialBatchCustomers;
             RunMerge(view, options);
         };
     }

@@ -2,6 +2,7 @@
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
+#include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QRegularExpression>
@@ -51,17 +52,26 @@ QString CheckedCharset(const QString& column, const QString& charset)
     return charset;
 }
 
-}  // namespace
+// "'A', 'B'": table names, which are ours, as a list of literals.
+QString NameList(const QStringList& tables)
+{
+    QStringList quoted;
+    for (const QString& table : tables)
+        quoted << LiteralText(table);
+    return quoted.join(QStringLiteral(", "));
+}
 
-TargetColumns ReadTargetColumns(const QString& table)
+// The target's columns of `tables`, by table name in lower case.
+QMap<QString, TargetColumns> TargetColumnsWhere(const QString& tables, const ArgList& args)
 {
     QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME, lower(DATA_TYPE), CHARACTER_SET_NAME, "
                                           "coalesce(NUMERIC_PRECISION, 0), coalesce(NUMERIC_SCALE, 0), "
-                                          "coalesce(DATETIME_PRECISION, 0), COLUMN_TYPE like '%unsigned%' "
-                                          "from information_schema.COLUMNS where TABLE_SCHEMA = :p1 and "
-                                          "TABLE_NAME = :p2"),
-                           {BazaDocelowa, table});
-    TargetColumns columns;
+                                          "coalesce(DATETIME_PRECISION, 0), COLUMN_TYPE like '%unsigned%', "
+                                          "TABLE_NAME from information_schema.COLUMNS where TABLE_SCHEMA = :p1 and "
+                                          "TABLE_NAME ")
+                               + tables,
+                           args);
+    QMap<QString, TargetColumns> columns;
     for (q->First(); !q->Eof(); q->Next()) {
         TargetColumn c;
         c.name = q->Fields(0).AsString();
@@ -72,20 +82,78 @@ TargetColumns ReadTargetColumns(const QString& table)
         c.scale = q->Fields(4).AsInteger();
         c.fraction = q->Fields(5).AsInteger();
         c.isUnsigned = q->Fields(6).AsInteger() != 0;
-        columns.insert(c.name.toUpper(), c);
+        columns[q->Fields(7).AsString().toLower()].insert(c.name.toUpper(), c);
     }
     return columns;
 }
 
+// The source's columns of `tables` in order, by table name in lower case.
+QMap<QString, QStringList> SourceColumnsWhere(const QString& tables, const ArgList& args)
+{
+    QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME, TABLE_NAME from information_schema.COLUMNS where "
+                                          "TABLE_SCHEMA = database() and TABLE_NAME ")
+                               + tables + QStringLiteral(" order by TABLE_NAME, ORDINAL_POSITION"),
+                           args);
+    QMap<QString, QStringList> names;
+    for (q->First(); !q->Eof(); q->Next())
+        names[q->Fields(1).AsString().toLower()] << q->Fields(0).AsString();
+    return names;
+}
+
+}  // namespace
+
+TargetColumns ReadTargetColumns(const QString& table)
+{
+    return TargetColumnsWhere(QStringLiteral("= :p2"), {BazaDocelowa, table}).value(table.toLower());
+}
+
 QStringList ReadSourceColumns(const QString& table)
 {
-    QueryPtr q = OpenQuery(QStringLiteral("select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = "
-                                          "database() and TABLE_NAME = :p1 order by ORDINAL_POSITION"),
-                           {table});
-    QStringList names;
-    for (q->First(); !q->Eof(); q->Next())
-        names << q->Fields(0).AsString();
-    return names;
+    return SourceColumnsWhere(QStringLiteral("= :p1"), {table}).value(table.toLower());
+}
+
+QMap<QString, TargetColumns> ReadTargetColumnsOf(const QStringList& tables)
+{
+    return TargetColumnsWhere(QStringLiteral("in (") + NameList(tables) + QLatin1Char(')'), {BazaDocelowa});
+}
+
+QMap<QString, QStringList> ReadSourceColumnsOf(const QStringList& tables)
+{
+    return SourceColumnsWhere(QStringLiteral("in (") + NameList(tables) + QLatin1Char(')'), {});
+}
+
+namespace {
+
+// A part of a checksum: the value's bytes behind a mark, or a mark of its
+// own for NULL.
+QString Part(const QString& bytes)
+{
+    return QStringLiteral("ifnull(concat('v', %1), 'n')").arg(bytes);
+}
+
+}  // namespace
+
+QString StoredPart(const TargetColumn& column, const QString& stored)
+{
+    if (IsFloating(column.dataType))
+        return Part(QStringLiteral("(%1) + 0e0").arg(stored));
+    if (column.charset.isEmpty() && HasExactValue(column.dataType))
+        return Part(QStringLiteral("(%1)").arg(stored));
+    return Part(QStringLiteral("cast((%1) as binary)").arg(stored));
+}
+
+QString ExpectedPart(const TargetColumn& column, const QString& expected)
+{
+    if (IsFloating(column.dataType))
+        return Part(QStringLiteral("(%1) + 0e0").arg(expected));
+    if (column.charset.isEmpty() && HasExactValue(column.dataType))
+        return Part(AsStored(column, expected));
+    return Part(QStringLiteral("cast(%1 as binary)").arg(AsStored(column, expected)));
+}
+
+QString RowChecksum(const QStringList& parts)
+{
+    return QStringLiteral("crc32(concat_ws(0x1e, ") + parts.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 QString AsStored(const TargetColumn& column, const QString& expression)
@@ -171,6 +239,22 @@ QString RowComparison::ExpectedOfFirstDifferent() const
         return QStringLiteral("null");
     return FirstCase([](const Compared& c) { return QStringLiteral("quote(%1)").arg(AsStored(c.column, c.expected)); },
                      QStringLiteral("null"));
+}
+
+QStringList RowComparison::StoredParts() const
+{
+    QStringList parts;
+    for (const Compared& c : columns_)
+        parts << StoredPart(c.column, c.stored);
+    return parts;
+}
+
+QStringList RowComparison::ExpectedParts() const
+{
+    QStringList parts;
+    for (const Compared& c : columns_)
+        parts << ExpectedPart(c.column, c.expected);
+    return parts;
 }
 
 QString RowComparison::ColumnAt(int place) const

@@ -38,6 +38,23 @@ QString AsStored(const TargetColumn& column, const QString& expression);
 // `expected` as the server would store it there.
 QString SameAsStored(const TargetColumn& column, const QString& stored, const QString& expected);
 
+// One column's part of a row's checksum, of its stored value and of the
+// value expected there: the two give the same bytes exactly when
+// SameAsStored holds (but for a floating zero's sign, which only makes a
+// checksum differ). NULL has a part of its own.
+QString StoredPart(const TargetColumn& column, const QString& stored);
+QString ExpectedPart(const TargetColumn& column, const QString& expected);
+
+// A row's checksum of its parts, as a number: crc32 of their bytes, each
+// part behind a separator.
+QString RowChecksum(const QStringList& parts);
+
+// The columns of many tables in one read each, by table name in lower
+// case: the target's (BazaDocelowa) as ReadTargetColumns gives them, the
+// source's as ReadSourceColumns does.
+QMap<QString, TargetColumns> ReadTargetColumnsOf(const QStringList& tables);
+QMap<QString, QStringList> ReadSourceColumnsOf(const QStringList& tables);
+
 // Columns of one row compared at once. Its expressions tell whether the
 // whole row agrees and, where it does not, the first column that differs
 // with both of its values.
@@ -56,6 +73,10 @@ public:
     QString ExpectedOfFirstDifferent() const;
     // The name of the column at a 1-based place.
     QString ColumnAt(int place) const;
+    // The parts of a row's checksum: of the stored values, of the
+    // expected ones.
+    QStringList StoredParts() const;
+    QStringList ExpectedParts() const;
 
 private:
     struct Compared {

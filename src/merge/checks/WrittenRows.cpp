@@ -87,9 +87,112 @@ TargetColumn Column(const TargetColumns& columns, const QString& table, const QS
     return column;
 }
 
+// The columns the comparisons name, of every written table, read once.
+struct Catalogue {
+    QMap<QString, TargetColumns> target;
+    QMap<QString, QStringList> source;
+    TargetColumns Target(const QString& table) const { return target.value(table.toLower()); }
+    QStringList Source(const QString& table) const { return source.value(table.toLower()); }
+};
+
+Catalogue ReadCatalogue()
+{
+    QStringList written;
+    QStringList copied;
+    for (const WrittenTable& table : kWrittenTables) {
+        written << QLatin1String(table.name);
+        if (CopiedByPosition(table))
+            copied << QLatin1String(table.name);
+    }
+    return {ReadTargetColumnsOf(written), ReadSourceColumnsOf(copied)};
+}
+
+// "sum(crc32(...))" of rows' parts: every row's checksum added up, exactly
+// (the sum is a decimal), so that a row changed, missing or extra changes
+// it; 0 for no row.
+QString ChecksumSum(const QStringList& parts)
+{
+    return QStringLiteral("coalesce(sum(") + RowChecksum(parts) + QStringLiteral("), 0)");
+}
+
+// Bound to a side of a checksum comparison: the stored one reads the
+// target's values, the expected one what they should be.
+enum class Side { Stored, Expected };
+
+// One side's checksum parts of a row comparison, before `lead` parts of
+// its own.
+QStringList PartsOf(const RowComparison& row, Side side, const QStringList& lead)
+{
+    return lead + (side == Side::Stored ? row.StoredParts() : row.ExpectedParts());
+}
+
+// The first row that differs, found row by row: the slower comparison that
+// runs where the checksums of both sides disagree.
+QString CopiedWholeRowByRow(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
+                            const Catalogue& catalogue);
+
 // A table copied whole: every source row under its shifted key, each
-// column as the target stores the source's value.
-QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, const Owners& owners)
+// column as the target stores the source's value. The rows of both sides
+// are counted and summed up by their checksums, each side in one scan
+// without a join; only where the sums differ are they joined row by row.
+QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
+                           const Catalogue& catalogue)
+{
+    const QString name = QLatin1String(table.name);
+    const QString key = QLatin1String(table.key);
+    const QString owner = QLatin1String(table.owner);
+    const bool customers = key == owner;
+    const TargetColumns columns = catalogue.Target(name);
+    // The keys compared as their distances from the lowest: the copy
+    // shifts them all by one number. The customers' keys by the run's
+    // offset.
+    const QString storedKey = customers ? QStringLiteral("t.") + key + QStringLiteral(" - ") + Num(merge.OffsetUser)
+                                        : QStringLiteral("t.") + key + QStringLiteral(" - (select min(") + key
+                                              + QStringLiteral(") from ") + Target(name) + QStringLiteral(" where ")
+                                              + owners.Of(owner) + QLatin1Char(')');
+    const QString expectedKey = customers ? QStringLiteral("s.") + key
+                                          : QStringLiteral("s.") + key + QStringLiteral(" - (select min(") + key
+                                                + QStringLiteral(") from ") + name + QLatin1Char(')');
+    // The customer numbers shifted as the lowest customer's is.
+    const QString numberShift =
+        QStringLiteral(
+            "((select n0.U_NRKLIENTA from %1 n0 where n0.U_INDEX = %2 + (select min(U_INDEX) from Userdb)) "
+            "- (select s0.U_NRKLIENTA from Userdb s0 order by s0.U_INDEX limit 1))")
+            .arg(Target(QStringLiteral("Userdb")), Num(merge.OffsetUser));
+    RowComparison row;
+    for (const QString& column : catalogue.Source(name)) {
+        if (column.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString s = QStringLiteral("s.") + QuoteIdentifier(column);
+        QString expectedValue = s;
+        if (column.compare(owner, Qt::CaseInsensitive) == 0)
+            expectedValue = s + QStringLiteral(" + ") + Num(merge.OffsetUser);
+        else if (customers && column.compare(QLatin1String("U_NRKLIENTA"), Qt::CaseInsensitive) == 0)
+            expectedValue = s + QStringLiteral(" + ") + numberShift;
+        else if (customers && column.compare(QLatin1String("U_GRUPA10"), Qt::CaseInsensitive) == 0)
+            expectedValue = Num(merge.group);
+        const TargetColumn target = Column(columns, name, column);
+        row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), expectedValue);
+    }
+    QueryPtr q =
+        OpenQuery(QStringLiteral("select s.n, t.n, s.h = t.h from (select count(*) n, ")
+                  + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey})) + QStringLiteral(" h from ") + name
+                  + QStringLiteral(" s) s, (select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Stored, {storedKey}))
+                  + QStringLiteral(" h from ") + Target(name) + QStringLiteral(" t where ")
+                  + owners.Of(QStringLiteral("t.") + owner) + QStringLiteral(") t"));
+    const long long expected = q->Fields(0).AsString().toLongLong();
+    const long long actual = q->Fields(1).AsString().toLongLong();
+    const bool same = !q->Fields(2).IsNull() && q->Fields(2).AsInteger() == 1;
+    q.reset();
+    if (actual != expected)
+        return CountDifference(actual, expected);
+    if (expected == 0 || same)
+        return QString();
+    return CopiedWholeRowByRow(table, merge, owners, catalogue);
+}
+
+QString CopiedWholeRowByRow(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
+                            const Catalogue& catalogue)
 {
     const QString name = QLatin1String(table.name);
     const QString key = QLatin1String(table.key);
@@ -121,9 +224,9 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
         numberShift = Scalar(QStringLiteral("select t.U_NRKLIENTA - s.U_NRKLIENTA") + joined
                              + QStringLiteral(" where t.U_INDEX is not null order by s.U_INDEX limit 1"));
 
-    const TargetColumns columns = ReadTargetColumns(name);
+    const TargetColumns columns = catalogue.Target(name);
     RowComparison row;
-    for (const QString& column : ReadSourceColumns(name)) {
+    for (const QString& column : catalogue.Source(name)) {
         const QString s = QStringLiteral("s.") + QuoteIdentifier(column);
         QString expectedValue = s;
         if (column.compare(key, Qt::CaseInsensitive) == 0)
@@ -149,36 +252,60 @@ QString Suffix(const MergedRows& merge)
                          : QStringLiteral("/%1").arg(merge.day.year());
 }
 
+// What the numbers of one kind of the new documents tell, read with the
+// document's other figures: count, distinct numbers, lowest, highest and
+// distinct per-customer marks, from `at` on.
+struct NumberFigures {
+    long long count = 0;
+    long long distinct = 0;
+    long long first = 0;
+    long long last = 0;
+    bool firstNull = true;
+    long long perCustomer = 0;
+};
+
+// "count(*), count(distinct N), min(N), max(N), count(distinct M)": the
+// figures of NumberFigures, in order.
+QString NumberFiguresSql(const QString& number, const QString& onePerCustomer)
+{
+    return QStringLiteral("count(*), count(distinct ") + number + QStringLiteral("), min(") + number
+           + QStringLiteral("), max(") + number + QStringLiteral("), count(distinct ") + onePerCustomer
+           + QStringLiteral(")");
+}
+
+NumberFigures ReadNumberFigures(Query& q, int at)
+{
+    NumberFigures f;
+    f.count = q.Fields(at).AsString().toLongLong();
+    f.distinct = q.Fields(at + 1).AsString().toLongLong();
+    f.firstNull = q.Fields(at + 2).IsNull();
+    f.first = q.Fields(at + 2).AsString().toLongLong();
+    f.last = q.Fields(at + 3).AsString().toLongLong();
+    f.perCustomer = q.Fields(at + 4).AsString().toLongLong();
+    return f;
+}
+
 // The new documents of one kind follow each other from the number after
 // the target's latest, each number once.
-QString CompareNumbers(const QString& table, const QString& number, const QString& owner, const Owners& owners,
-                       long long latest, const QString& onePerCustomer, const QString& twice)
+QString CompareNumbers(const NumberFigures& f, const QString& number, long long latest, const QString& twice)
 {
-    QueryPtr q =
-        OpenQuery(QStringLiteral("select count(*), count(distinct ") + number + QStringLiteral("), min(") + number
-                  + QStringLiteral("), max(") + number + QStringLiteral("), count(distinct ") + onePerCustomer
-                  + QStringLiteral(") from ") + Target(table) + QStringLiteral(" where ") + owners.Of(owner));
-    const long long count = q->Fields(0).AsString().toLongLong();
-    if (count == 0)
+    if (f.count == 0)
         return QString();
-    const long long distinct = q->Fields(1).AsString().toLongLong();
-    const long long first = q->Fields(2).AsString().toLongLong();
-    const long long last = q->Fields(3).AsString().toLongLong();
-    if (q->Fields(4).AsString().toLongLong() != count)
+    if (f.perCustomer != f.count)
         return twice;
-    if (distinct != count || last - first + 1 != count || q->Fields(2).IsNull())
+    if (f.distinct != f.count || f.last - f.first + 1 != f.count || f.firstNull)
         return QStringLiteral(
                    "numery %1 od %2 do %3: %4 dokumentów, %5 różnych numerów; powinny być kolejne, bez luk "
                    "i powtórzeń")
             .arg(number)
-            .arg(first)
-            .arg(last)
-            .arg(count)
-            .arg(distinct);
-    if (latest >= 0 && first != latest + 1)
+            .arg(f.first)
+            .arg(f.last)
+            .arg(f.count)
+            .arg(f.distinct);
+    if (latest >= 0 && f.first != latest + 1)
         return QStringLiteral("numery %1 zaczynają się od %2, a powinny od %3 (po ostatnim numerze bazy docelowej)")
             .arg(number)
-            .arg(first)
+            .arg(f.first)
             .arg(latest + 1);
     return QString();
 }
@@ -210,28 +337,35 @@ QString OverdueRequest(const BalanceDays& days)
     return QStringLiteral("(p.PZ_DATAWYSTAWIENIA <=> %1 and s.U_SALDOZALEGLE > 0)").arg(days.yesterday);
 }
 
-QString CompareRequests(const MergedRows& merge, const Owners& owners)
+// The requests the source's balances call for, one row each: every source
+// customer `s` joined to `a`, whose k is 1 for the overdue request and 2
+// for the one not yet due.
+QString CalledForRequests()
 {
-    const long long expected =
-        Scalar(QStringLiteral("select coalesce(sum(U_SALDOZALEGLE > 0), 0) + coalesce(sum(U_SALDO < 0 and -U_SALDO > "
-                              "coalesce(U_SALDOZALEGLE, 0)), 0) from Userdb"));
-    const long long actual = Scalar(QStringLiteral("select count(*) from ") + Target(QStringLiteral("Pz"))
-                                    + QStringLiteral(" where ") + owners.Of(QStringLiteral("PZ_INDEXUSER")));
-    if (actual != expected)
-        return CountDifference(actual, expected);
-    const QString numbers =
-        CompareNumbers(QStringLiteral("Pz"), QStringLiteral("PZ_NUMER"), QStringLiteral("PZ_INDEXUSER"), owners,
-                       merge.latestRequestNumber, QStringLiteral("PZ_INDEXUSER, PZ_DATAWYSTAWIENIA"),
-                       QStringLiteral("klient ma więcej niż jedno wezwanie do zapłaty z jednego dnia"));
-    if (!numbers.isEmpty() || actual == 0)
-        return numbers;
+    return QStringLiteral(
+        " from Userdb s join (select 1 k union all select 2 k) a on (a.k = 1 and s.U_SALDOZALEGLE > 0) or (a.k = 2 "
+        "and s.U_SALDO < 0 and -s.U_SALDO > coalesce(s.U_SALDOZALEGLE, 0))");
+}
+const QString kOverdueArm = QStringLiteral("(a.k = 1)");
 
+QString RequestsCalledFor()
+{
+    return QStringLiteral(
+        "select coalesce(sum(U_SALDOZALEGLE > 0), 0) + coalesce(sum(U_SALDO < 0 and -U_SALDO > "
+        "coalesce(U_SALDOZALEGLE, "
+        "0)), 0) from Userdb");
+}
+
+// A request's columns and what each should hold, `overdue` telling its
+// kind; with `numberText` its number text too, which a checksum takes
+// apart (NumberTextSame).
+RowComparison RequestRow(const MergedRows& merge, const TargetColumns& columns, const QString& overdue,
+                         bool numberText = false)
+{
     const BalanceDays days = DaysOf(merge.day);
-    const QString overdue = OverdueRequest(days);
     const QString amount = RequestAmount(overdue);
-    const TargetColumns columns = ReadTargetColumns(QStringLiteral("Pz"));
     const QString pz = QStringLiteral("Pz");
-    const std::pair<const char*, QString> expected_[] = {
+    const std::pair<const char*, QString> expected[] = {
         {"PZ_DATAWYSTAWIENIA", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.today)},
         {"PZ_DATAPLATNOSCI", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.due)},
         {"PZ_UWAGI", Text(kBilansOtwarcia)},
@@ -252,36 +386,72 @@ QString CompareRequests(const MergedRows& merge, const Owners& owners)
         {"PZ_ADR_MIEJSCOWOSC", QStringLiteral("s.U_ADR_MIEJSCOWOSC")},
     };
     RowComparison row;
-    for (const auto& [name, value] : expected_) {
+    for (const auto& [name, value] : expected) {
+        if (!numberText && QLatin1String(name) == QLatin1String("PZ_NUMERTXT"))
+            continue;
         const TargetColumn column = Column(columns, pz, QLatin1String(name));
         row.Add(column, QStringLiteral("p.") + column.name, value);
     }
-    return FirstDifference(
-        QStringLiteral("PZ_INDEX"), QStringLiteral("p.PZ_INDEX"), row,
-        QStringLiteral(" from ") + Target(pz) + QStringLiteral(" p left join Userdb s on s.U_INDEX = p.PZ_INDEXUSER - ")
-            + Num(merge.OffsetUser) + QStringLiteral(" where ") + owners.Of(QStringLiteral("p.PZ_INDEXUSER")),
-        QStringLiteral("(s.U_INDEX is not null)"), QStringLiteral("p.PZ_INDEX"),
-        QStringLiteral("wezwanie %1 nie ma swojego klienta w bazie źródłowej"));
+    return row;
 }
 
-QString CompareRequestPositions(const MergedRows& merge, const Owners& owners)
+// A document's number text: its number and the numbering's suffix. Part
+// of the stored side's checksum as whether it holds (1 where it does),
+// which the expected side's is.
+QString NumberTextSame(const TargetColumns& columns, const QString& table, const QString& column, const QString& alias,
+                       const QString& number, const MergedRows& merge)
 {
-    const QString joined = QStringLiteral(" from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p left join ")
-                           + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp on pp.PZP_INDEXPZ = p.PZ_INDEX");
-    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("p.PZ_INDEXUSER"));
-    QueryPtr counts =
-        OpenQuery(QStringLiteral("select count(distinct p.PZ_INDEX), count(pp.PZP_INDEX)") + joined + ours);
-    const long long requests = counts->Fields(0).AsString().toLongLong();
-    const long long actual = counts->Fields(1).AsString().toLongLong();
-    counts.reset();
-    if (actual != requests)
-        return CountDifference(actual, requests);
-    if (actual == 0)
-        return QString();
+    return SameAsStored(Column(columns, table, column), alias + column,
+                        QStringLiteral("concat(%1%2, %3)").arg(alias, number, Text(Suffix(merge))));
+}
 
-    const QString overdue = OverdueRequest(DaysOf(merge.day));
+QString CompareRequests(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const TargetColumns columns = catalogue.Target(QStringLiteral("Pz"));
+    const QString numberText = NumberTextSame(columns, QStringLiteral("Pz"), QStringLiteral("PZ_NUMERTXT"),
+                                              QStringLiteral("p."), QStringLiteral("PZ_NUMER"), merge);
+    // Both sides summed up by their checksums in the statement that counts
+    // and reads the numbers: the customer, each column, whether the number
+    // text holds.
+    const RowComparison stored = RequestRow(merge, columns, OverdueRequest(DaysOf(merge.day)));
+    const RowComparison expected = RequestRow(merge, columns, kOverdueArm);
+    QueryPtr q = OpenQuery(
+        QStringLiteral("select (") + RequestsCalledFor() + QStringLiteral("), ")
+        + NumberFiguresSql(QStringLiteral("p.PZ_NUMER"), QStringLiteral("p.PZ_INDEXUSER, p.PZ_DATAWYSTAWIENIA"))
+        + QStringLiteral(", ")
+        + ChecksumSum(PartsOf(stored, Side::Stored, {QStringLiteral("p.PZ_INDEXUSER"), numberText}))
+        + QStringLiteral(" = (select ")
+        + ChecksumSum(PartsOf(expected, Side::Expected,
+                              {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
+        + CalledForRequests() + QStringLiteral(") from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
+        + owners.Of(QStringLiteral("p.PZ_INDEXUSER")));
+    const long long calledFor = q->Fields(0).AsString().toLongLong();
+    const NumberFigures figures = ReadNumberFigures(*q, 1);
+    const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
+    q.reset();
+    if (figures.count != calledFor)
+        return CountDifference(figures.count, calledFor);
+    const QString numbers =
+        CompareNumbers(figures, QStringLiteral("PZ_NUMER"), merge.latestRequestNumber,
+                       QStringLiteral("klient ma więcej niż jedno wezwanie do zapłaty z jednego dnia"));
+    if (!numbers.isEmpty() || figures.count == 0 || same)
+        return numbers;
+
+    const RowComparison row = RequestRow(merge, columns, OverdueRequest(DaysOf(merge.day)), true);
+    return FirstDifference(QStringLiteral("PZ_INDEX"), QStringLiteral("p.PZ_INDEX"), row,
+                           QStringLiteral(" from ") + Target(QStringLiteral("Pz"))
+                               + QStringLiteral(" p left join Userdb s on s.U_INDEX = p.PZ_INDEXUSER - ")
+                               + Num(merge.OffsetUser) + QStringLiteral(" where ")
+                               + owners.Of(QStringLiteral("p.PZ_INDEXUSER")),
+                           QStringLiteral("(s.U_INDEX is not null)"), QStringLiteral("p.PZ_INDEX"),
+                           QStringLiteral("wezwanie %1 nie ma swojego klienta w bazie źródłowej"));
+}
+
+// A request's position and what each of its columns should hold, `overdue`
+// telling its request's kind.
+RowComparison PositionRow(const TargetColumns& columns, const QString& overdue)
+{
     const QString amount = RequestAmount(overdue);
-    const TargetColumns columns = ReadTargetColumns(QStringLiteral("PzPozycje"));
     const std::pair<const char*, QString> expected[] = {
         {"PZP_NAZWAUSLUGI", Text(kBilansOtwarcia)},
         {"PZP_ILOSC", QStringLiteral("1")},
@@ -295,47 +465,103 @@ QString CompareRequestPositions(const MergedRows& merge, const Owners& owners)
         const TargetColumn column = Column(columns, QStringLiteral("PzPozycje"), QLatin1String(name));
         row.Add(column, QStringLiteral("pp.") + column.name, value);
     }
+    return row;
+}
+
+QString CompareRequestPositions(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const TargetColumns columns = catalogue.Target(QStringLiteral("PzPozycje"));
+    const BalanceDays days = DaysOf(merge.day);
+    const TargetColumn issued =
+        Column(catalogue.Target(QStringLiteral("Pz")), QStringLiteral("Pz"), QStringLiteral("PZ_DATAWYSTAWIENIA"));
+    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("p.PZ_INDEXUSER"));
+    // The positions of the run's requests, found from each position by its
+    // request's key: a scan of the positions, never of the requests for
+    // each of them. Their checksums hold their request's customer and day.
+    const RowComparison stored = PositionRow(columns, OverdueRequest(days));
+    const RowComparison expected = PositionRow(columns, kOverdueArm);
+    QueryPtr counts = OpenQuery(
+        QStringLiteral("select (select count(*) from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p") + ours
+        + QStringLiteral("), count(pp.PZP_INDEX), ")
+        + ChecksumSum(
+            PartsOf(stored, Side::Stored,
+                    {QStringLiteral("p.PZ_INDEXUSER"), StoredPart(issued, QStringLiteral("p.PZ_DATAWYSTAWIENIA"))}))
+        + QStringLiteral(" = (select ")
+        + ChecksumSum(PartsOf(
+            expected, Side::Expected,
+            {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
+             ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)").arg(kOverdueArm, days.yesterday, days.today))}))
+        + CalledForRequests() + QStringLiteral(") from ") + Target(QStringLiteral("PzPozycje"))
+        + QStringLiteral(" pp join ") + Target(QStringLiteral("Pz"))
+        + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours);
+    const long long requests = counts->Fields(0).AsString().toLongLong();
+    const long long actual = counts->Fields(1).AsString().toLongLong();
+    const bool same = !counts->Fields(2).IsNull() && counts->Fields(2).AsInteger() == 1;
+    counts.reset();
+    if (actual != requests)
+        return CountDifference(actual, requests);
+    if (actual == 0 || same)
+        return QString();
+
+    const QString joined = QStringLiteral(" from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p left join ")
+                           + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp on pp.PZP_INDEXPZ = p.PZ_INDEX");
     return FirstDifference(
-        QStringLiteral("PZP_INDEX"), QStringLiteral("pp.PZP_INDEX"), row,
+        QStringLiteral("PZP_INDEX"), QStringLiteral("pp.PZP_INDEX"), stored,
         joined + QStringLiteral(" left join Userdb s on s.U_INDEX = p.PZ_INDEXUSER - ") + Num(merge.OffsetUser) + ours,
         QStringLiteral("(s.U_INDEX is not null and pp.PZP_INDEX is not null)"), QStringLiteral("pp.PZP_INDEX"),
         QStringLiteral("pozycja %1 nie należy do wezwania klienta z bazy źródłowej"));
 }
 
-QString ComparePayments(const MergedRows& merge, const Owners& owners)
+// A payment and what each of its columns should hold.
+RowComparison PaymentRow(const MergedRows& merge, const TargetColumns& columns)
 {
-    const long long expected =
-        Scalar(QStringLiteral("select coalesce(sum(coalesce(U_SALDOZALEGLE, 0) = 0 and U_SALDO > 0), 0) from Userdb"));
-    const long long actual = Scalar(QStringLiteral("select count(*) from ") + Target(QStringLiteral("Oplaty"))
-                                    + QStringLiteral(" where ") + owners.Of(QStringLiteral("O_INDEXUSER")));
-    if (actual != expected)
-        return CountDifference(actual, expected);
-    const QString numbers =
-        CompareNumbers(QStringLiteral("Oplaty"), QStringLiteral("O_NUMER"), QStringLiteral("O_INDEXUSER"), owners,
-                       merge.latestPaymentNumber, QStringLiteral("O_INDEXUSER"),
-                       QStringLiteral("klient ma więcej niż jedną wpłatę bilansu otwarcia"));
-    if (!numbers.isEmpty() || actual == 0)
-        return numbers;
-
     const BalanceDays days = DaysOf(merge.day);
     const QString credit = QStringLiteral("if(coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0, s.U_SALDO, null)");
-    const TargetColumns columns = ReadTargetColumns(QStringLiteral("Oplaty"));
-    const std::pair<const char*, QString> expected_[] = {
-        {"O_DATAWPLATY", days.today},
-        {"O_DATADODANIA", days.today},
-        {"O_UWAGI", Text(kBilansOtwarcia)},
-        {"O_OPERATORID", QStringLiteral("0")},
-        {"O_FORMAPLATNOSCI", Text(kPrzelew)},
-        {"O_KWOTA", credit},
+    const std::pair<const char*, QString> expected[] = {
+        {"O_DATAWPLATY", days.today},          {"O_DATADODANIA", days.today},        {"O_UWAGI", Text(kBilansOtwarcia)},
+        {"O_OPERATORID", QStringLiteral("0")}, {"O_FORMAPLATNOSCI", Text(kPrzelew)}, {"O_KWOTA", credit},
         {"O_KWOTADOROZLICZENIA", credit},
-        {"O_NUMERTXT", QStringLiteral("concat(o.O_NUMER, %1)").arg(Text(Suffix(merge)))},
     };
     RowComparison row;
-    for (const auto& [name, value] : expected_) {
+    for (const auto& [name, value] : expected) {
         const TargetColumn column = Column(columns, QStringLiteral("Oplaty"), QLatin1String(name));
         row.Add(column, QStringLiteral("o.") + column.name, value);
     }
-    return FirstDifference(QStringLiteral("O_INDEX"), QStringLiteral("o.O_INDEX"), row,
+    return row;
+}
+
+QString ComparePayments(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const TargetColumns columns = catalogue.Target(QStringLiteral("Oplaty"));
+    const RowComparison row = PaymentRow(merge, columns);
+    const QString numberText = NumberTextSame(columns, QStringLiteral("Oplaty"), QStringLiteral("O_NUMERTXT"),
+                                              QStringLiteral("o."), QStringLiteral("O_NUMER"), merge);
+    const QString calledFor =
+        QStringLiteral(" from Userdb s where coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0");
+    QueryPtr q = OpenQuery(
+        QStringLiteral("select (select count(*)") + calledFor + QStringLiteral("), ")
+        + NumberFiguresSql(QStringLiteral("o.O_NUMER"), QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(", ")
+        + ChecksumSum(PartsOf(row, Side::Stored, {QStringLiteral("o.O_INDEXUSER"), numberText}))
+        + QStringLiteral(" = (select ")
+        + ChecksumSum(
+            PartsOf(row, Side::Expected, {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
+        + calledFor + QStringLiteral(") from ") + Target(QStringLiteral("Oplaty")) + QStringLiteral(" o where ")
+        + owners.Of(QStringLiteral("o.O_INDEXUSER")));
+    const long long expected = q->Fields(0).AsString().toLongLong();
+    const NumberFigures figures = ReadNumberFigures(*q, 1);
+    const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
+    q.reset();
+    if (figures.count != expected)
+        return CountDifference(figures.count, expected);
+    const QString numbers = CompareNumbers(figures, QStringLiteral("O_NUMER"), merge.latestPaymentNumber,
+                                           QStringLiteral("klient ma więcej niż jedną wpłatę bilansu otwarcia"));
+    if (!numbers.isEmpty() || figures.count == 0 || same)
+        return numbers;
+
+    RowComparison rows = row;
+    const TargetColumn text = Column(columns, QStringLiteral("Oplaty"), QStringLiteral("O_NUMERTXT"));
+    rows.Add(text, QStringLiteral("o.") + text.name, QStringLiteral("concat(o.O_NUMER, %1)").arg(Text(Suffix(merge))));
+    return FirstDifference(QStringLiteral("O_INDEX"), QStringLiteral("o.O_INDEX"), rows,
                            QStringLiteral(" from ") + Target(QStringLiteral("Oplaty"))
                                + QStringLiteral(" o left join Userdb s on s.U_INDEX = o.O_INDEXUSER - ")
                                + Num(merge.OffsetUser) + QStringLiteral(" where ")
@@ -344,26 +570,13 @@ QString ComparePayments(const MergedRows& merge, const Owners& owners)
                            QStringLiteral("wpłata %1 nie ma swojego klienta w bazie źródłowej"));
 }
 
-// One contract per customer that had one: its latest (by date concluded,
-// then by key), marked as transferred.
-QString CompareContracts(const MergedRows& merge, const Owners& owners)
+// A transferred contract and what each of its columns but the key should
+// hold, from the source's contract `s`.
+RowComparison ContractRow(const MergedRows& merge, const Catalogue& catalogue)
 {
-    const long long expected = Scalar(QStringLiteral(
-        "select count(distinct UM_INDEXUSER) from Umowy where UM_INDEXUSER in (select U_INDEX from Userdb)"));
-    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("t.UM_INDEXUSER"));
-    QueryPtr counts = OpenQuery(QStringLiteral("select count(*), count(distinct t.UM_INDEXUSER) from ")
-                                + Target(QStringLiteral("Umowy")) + QStringLiteral(" t") + ours);
-    const long long actual = counts->Fields(0).AsString().toLongLong();
-    if (actual != expected)
-        return CountDifference(actual, expected);
-    if (counts->Fields(1).AsString().toLongLong() != actual)
-        return QStringLiteral("klient ma więcej niż jedną przeniesioną umowę");
-    if (actual == 0)
-        return QString();
-
-    const TargetColumns columns = ReadTargetColumns(QStringLiteral("Umowy"));
+    const TargetColumns columns = catalogue.Target(QStringLiteral("Umowy"));
     RowComparison row;
-    for (const QString& column : ReadSourceColumns(QStringLiteral("Umowy"))) {
+    for (const QString& column : catalogue.Source(QStringLiteral("Umowy"))) {
         const QString upper = column.toUpper();
         if (upper == QLatin1String("UM_INDEX"))
             continue;  // a new key, below the target's lowest
@@ -382,13 +595,63 @@ QString CompareContracts(const MergedRows& merge, const Owners& owners)
         const TargetColumn target = Column(columns, QStringLiteral("Umowy"), column);
         row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), value);
     }
+    return row;
+}
+
+// One customer's contracts ordered as "which is the latest": those with a
+// date after those without, then by date, then by key. As text, so that the
+// greatest is the latest: whether it has a date, the date, and the key
+// raised by 2^63 (negative keys first) in 20 digits, as a decimal: no
+// cast of a negative key to an unsigned one, which the server would warn
+// of.
+const QString kContractRank = QStringLiteral(
+    "concat(UM_DATAZAWARCIA is not null, ifnull(UM_DATAZAWARCIA, ''), lpad(cast(UM_INDEX as decimal(20, 0)) + "
+    "9223372036854775808, 20, '0'))");
+
+// Each source customer's latest contract.
+QString LatestContracts()
+{
+    // Each owner's greatest rank, then the contract of its key: a grouping
+    // and a look-up by key, never an owner's contracts against each other.
+    // The grouped owner compared as "+ 0": the server must not group again
+    // for each contract it reads (a lateral derived table).
+    return QStringLiteral(
+               "Umowy s join (select UM_INDEXUSER o, max(%1) r from Umowy where UM_INDEXUSER in (select U_INDEX "
+               "from Userdb) group by UM_INDEXUSER) l on s.UM_INDEX = cast(cast(right(l.r, 20) as decimal(20, 0)) - "
+               "9223372036854775808 as signed) and s.UM_INDEXUSER = l.o + 0")
+        .arg(kContractRank);
+}
+
+// One contract per customer that had one: its latest (by date concluded,
+// then by key), marked as transferred.
+QString CompareContracts(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const RowComparison row = ContractRow(merge, catalogue);
+    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("t.UM_INDEXUSER"));
+    QueryPtr counts = OpenQuery(
+        QStringLiteral("select (select count(distinct UM_INDEXUSER) from Umowy where UM_INDEXUSER in (select U_INDEX "
+                       "from Userdb)), count(*), count(distinct t.UM_INDEXUSER), ")
+        + ChecksumSum(row.StoredParts()) + QStringLiteral(" = (select ") + ChecksumSum(row.ExpectedParts())
+        + QStringLiteral(" from ") + LatestContracts() + QStringLiteral(") from ") + Target(QStringLiteral("Umowy"))
+        + QStringLiteral(" t") + ours);
+    const long long expected = counts->Fields(0).AsString().toLongLong();
+    const long long actual = counts->Fields(1).AsString().toLongLong();
+    const long long owners_ = counts->Fields(2).AsString().toLongLong();
+    const bool same = !counts->Fields(3).IsNull() && counts->Fields(3).AsInteger() == 1;
+    counts.reset();
+    if (actual != expected)
+        return CountDifference(actual, expected);
+    if (owners_ != actual)
+        return QStringLiteral("klient ma więcej niż jedną przeniesioną umowę");
+    if (actual == 0 || same)
+        return QString();
+
     return FirstDifference(
         QStringLiteral("UM_INDEX"), QStringLiteral("t.UM_INDEX"), row,
         QStringLiteral(" from ")
             + Target(QStringLiteral("Umowy"))
             // Each source customer's latest contract: the one no other of
-            // theirs comes after, found by a join rather than a subquery
-            // run again for every row.
+            // theirs comes after.
             + QStringLiteral(
                 " t left join (select s.* from Umowy s left join Umowy l on l.UM_INDEXUSER = s.UM_INDEXUSER and "
                 "(l.UM_DATAZAWARCIA > s.UM_DATAZAWARCIA or (s.UM_DATAZAWARCIA is null and l.UM_DATAZAWARCIA is not "
@@ -416,6 +679,7 @@ long long SourceHighestReference()
 std::vector<TableVerdict> CompareMergedRows(const MergedRows& merge, const std::function<void()>& between)
 {
     const Owners owners{merge.OffsetUser, merge.highestCustomer};
+    const Catalogue catalogue = ReadCatalogue();
     std::vector<TableVerdict> verdicts;
     for (const WrittenTable& table : kWrittenTables) {
         const QString name = QLatin1String(table.name);
@@ -426,15 +690,15 @@ std::vector<TableVerdict> CompareMergedRows(const MergedRows& merge, const std::
             if (groups != 1)
                 difference = QStringLiteral("brak grupy łączenia GR_INDEX = %1").arg(merge.group);
         } else if (table.written == Written::CopiedWhole) {
-            difference = CompareCopiedWhole(table, merge, owners);
+            difference = CompareCopiedWhole(table, merge, owners, catalogue);
         } else if (name == QLatin1String("Pz")) {
-            difference = CompareRequests(merge, owners);
+            difference = CompareRequests(merge, owners, catalogue);
         } else if (name == QLatin1String("PzPozycje")) {
-            difference = CompareRequestPositions(merge, owners);
+            difference = CompareRequestPositions(merge, owners, catalogue);
         } else if (name == QLatin1String("Oplaty")) {
-            difference = ComparePayments(merge, owners);
+            difference = ComparePayments(merge, owners, catalogue);
         } else if (name == QLatin1String("Umowy")) {
-            difference = CompareContracts(merge, owners);
+            difference = CompareContracts(merge, owners, catalogue);
         }
         verdicts.push_back({name, difference});
         if (between)

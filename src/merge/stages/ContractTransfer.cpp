@@ -21,6 +21,11 @@ const QString kDopisek = QStringLiteral(" (HARVOLN)");
 // Owners read per slice when the contracts have no index by owner.
 constexpr int kPreloadSlice = 50000;
 
+// Contracts per statement at most: the server finds each one's place among
+// the statement's owners (field()) by reading the list, so a statement's
+// work grows with the square of its contracts.
+constexpr std::size_t kContractsPerStatement = 1000;
+
 // Every contract row of owners from `first` to `last`, each owner's latest
 // first.
 QueryPtr ContractsOfOwners(long long first, long long last)
@@ -191,10 +196,10 @@ int TransferLatestContracts(const CustomerBatch& batch, int offsetUser, int next
     const std::vector<TransferredContract> transfers = ChooseContracts(batch, offsetUser, nextKey, candidates);
     const QString T = QuotedTarget();
     // As many contracts per statement as its length allows (each adds about
-    // its key and owner three times).
+    // its key and owner three times), up to kContractsPerStatement.
     std::size_t begin = 0;
     while (begin < transfers.size()) {
-        std::size_t end = transfers.size();
+        std::size_t end = std::min(transfers.size(), begin + kContractsPerStatement);
         QString sql = ContractCopyStatement(T, transfers, begin, end, offsetUser, columns);
         while (sql.size() > statementLimit && end - begin > 1) {
             end = begin + std::max<std::size_t>(1, (end - begin) / 2);

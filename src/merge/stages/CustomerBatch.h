@@ -7,8 +7,10 @@
 
 namespace harvoln {
 
-// Customers per batch of opening balances and contracts.
-inline constexpr int kBatchCustomers = 1000;
+// Customers per batch of opening balances and contracts: few statements
+// per customer (a batch's inserts are cut by the packet limit, not by its
+// customers), and the window handles its events after each of them.
+inline constexpr int kBatchCustomers = 4000;
 
 struct BatchCustomer {
     int idx = 0;  // U_INDEX in the target

@@ -178,7 +178,7 @@ int InlineNameBytes(const QString& head, int statementLimit)
 // difference, computed in DOUBLE, kept every digit: the parts of a debt
 // did not sum to the whole).
 CustomerBatch ReadCustomers(const QString& T, int after, int last, const NameIntroducers& introducers,
-                            int inlineNameBytes)
+                            int inlineNameBytes, int batchCustomers)
 {
     const QString z = QStringLiteral("(U_SALDOZALEGLE + 0)");
     const QString s = QStringLiteral("(U_SALDO + 0)");
@@ -202,7 +202,7 @@ CustomerBatch ReadCustomers(const QString& T, int after, int last, const NameInt
                                + QStringLiteral(", 0) = 0 and ") + s + QStringLiteral(" > 0, ") + s
                                + QStringLiteral(", null)") + names + QStringLiteral(" from ") + T
                                + QStringLiteral(".Userdb where U_INDEX>:p2 and U_INDEX<=:p3 order by U_INDEX limit ")
-                               + QString::number(kBatchCustomers),
+                               + QString::number(batchCustomers),
                            {inlineNameBytes, after, last});
     CustomerBatch batch;
     batch.reserve(static_cast<std::size_t>(q->RecordCount()));
@@ -429,18 +429,21 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
         QStringLiteral("select count(*) from ") + T + QStringLiteral(".Userdb where U_INDEX>:p1 and U_INDEX<=:p2"),
         {state.OffsetUser, state.lastCopiedUser});
     long long done = 0;
+    const int batchCustomers = run.options.batchCustomers > 0 ? run.options.batchCustomers : kBatchCustomers;
     for (;;) {
-        const CustomerBatch batch = ReadCustomers(T, after, state.lastCopiedUser, introducers, inlineNameBytes);
+        const CustomerBatch batch =
+            ReadCustomers(T, after, state.lastCopiedUser, introducers, inlineNameBytes, batchCustomers);
         if (batch.empty())
             break;
         WriteRequests(T, batch, dates, expected, run.statementLimit);
+        run.view.ProcessEvents();
         WritePayments(T, batch, dates, run.statementLimit);
         nextContractKey = TransferLatestContracts(batch, state.OffsetUser, nextContractKey, contractColumns, candidates,
                                                   run.statementLimit);
         done += static_cast<long long>(batch.size());
         run.view.ReportProgress(done, total);
         ShowProgressMarks(run.view, batch);
-        if (static_cast<int>(batch.size()) < kBatchCustomers)
+        if (static_cast<int>(batch.size()) < batchCustomers)
             break;
         after = batch.back().idx;
     }
