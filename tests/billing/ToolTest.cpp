@@ -1,6 +1,7 @@
 // harvoln-billing, the command-line tool of the demo and the benchmark.
 #include "billing/Generator.h"
 #include "billing/RawDb.h"
+#include "support/ProgramOutput.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -44,7 +45,7 @@ Result RunTool(const std::vector<std::string>& arguments, const std::pair<QStrin
         tool.waitForFinished();
         result.output = std::string("did not start or end: ") + HARVOLN_BILLING_TOOL + "\n";
     }
-    result.output += tool.readAll().toStdString();
+    result.output += harvoln::test::ProgramText(tool.readAll()).toStdString();
     if (tool.exitStatus() == QProcess::NormalExit && tool.error() != QProcess::FailedToStart)
         result.exitCode = tool.exitCode();
     return result;

@@ -2,6 +2,7 @@
 // password never readable on the wire, TLS asked for when offered, a server
 // with another certificate left before the login when certificates are
 // checked, and each form of the password tried once.
+#include "Mysql8Logins.h"
 #include "support/FakeServer.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
@@ -14,9 +15,9 @@ namespace harvoln {
 namespace {
 
 using test::FakeServer;
+using namespace mysql8logins;
 
 constexpr quint32 kSslCapability = 2048;
-const QByteArray kUser = "harvoln_login";
 // What a server sends with a switch to a plugin: a scramble and its zero.
 const QByteArray kScrambleForSwitch("0123456789abcdefghij", 21);
 
@@ -81,60 +82,6 @@ TEST(AuthenticationTest, PluginOutsideTheAllowedOnesIsRefusedByName)
     }
 }
 
-// Every way a MySQL 8 server takes a password: caching_sha2_password with
-// its cache cold (after a restart or a change of the password) or warm, and
-// sha256_password, each with TLS and without. A client that does not start
-// with the account's plugin is switched to it, after TLS is up when offered.
-struct Mysql8Case {
-    const char* name;
-    const char* plugin;
-    bool tls;
-    bool cachedPassword;
-    const char* how;  // as FakeServer::Logins names it
-    // The plugin the server's greeting offers (its default plugin).
-    const char* greeting = "caching_sha2_password";
-};
-const Mysql8Case kMysql8Cases[] = {
-    {"caching_sha2, cold cache, TLS", "caching_sha2_password", true, false, "tls"},
-    {"caching_sha2, cold cache, RSA", "caching_sha2_password", false, false, "rsa"},
-    {"caching_sha2, warm cache, TLS", "caching_sha2_password", true, true, "fast"},
-    {"caching_sha2, warm cache, no TLS", "caching_sha2_password", false, true, "fast"},
-    {"sha256, TLS", "sha256_password", true, false, "tls"},
-    {"sha256, RSA", "sha256_password", false, false, "rsa"},
-    {"caching_sha2 after a switch from native, cold cache, TLS", "caching_sha2_password", true, false, "tls",
-     "mysql_native_password"},
-    {"sha256 offered first, TLS", "sha256_password", true, false, "tls", "sha256_password"},
-    {"sha256 offered first, RSA", "sha256_password", false, false, "rsa", "sha256_password"},
-};
-const QString kMysql8Password = QStringLiteral("Tajne-Haslo-42");
-
-FakeServer::Script Mysql8Script(const Mysql8Case& c)
-{
-    FakeServer::Script script;
-    script.answer = FakeServer::Answer::Mysql8Login;
-    script.plugin = c.plugin;
-    script.offerTls = c.tls;
-    script.password = kMysql8Password.toLatin1();
-    script.cachedPassword = c.cachedPassword;
-    script.greetingPlugin = c.greeting;
-    return script;
-}
-
-// What the wire shows of a login that passed as `c` says: the password
-// never outside TLS, inside it only when the server asked for it there,
-// under the key only without TLS.
-void ExpectPasswordKept(const FakeServer& server, const Mysql8Case& c)
-{
-    const QByteArray typed = kMysql8Password.toLatin1() + '\0';
-    ASSERT_EQ(server.Logins(), QStringList{QString::fromLatin1(c.how)});
-    EXPECT_FALSE(server.Received().contains(kMysql8Password.toLatin1()));
-    EXPECT_EQ(server.ReceivedInsideTls().contains(kMysql8Password.toLatin1()), QByteArray(c.how) == "tls");
-    if (QByteArray(c.how) == "rsa")
-        EXPECT_EQ(server.DecryptedWithKey(), QList<QByteArray>{typed});
-    else
-        EXPECT_TRUE(server.DecryptedWithKey().isEmpty());
-}
-
 TEST(AuthenticationTest, Mysql8TakesOurLoginInEveryMode)
 {
     for (const Mysql8Case& c : kMysql8Cases) {
@@ -170,51 +117,6 @@ TEST(AuthenticationTest, Mysql8RefusesAWrongPasswordInEveryMode)
         ExpectRefused(server, kMysql8Password + QStringLiteral("-zle"));
         EXPECT_EQ(server.Logins().back(), "denied");
         EXPECT_FALSE(server.Received().contains(kMysql8Password.toLatin1()));
-    }
-}
-
-// The fake server is a MySQL 8 server only if real clients get in: the
-// system's mariadb client logs in to it in every mode, starting with the
-// plugin the server offers (caching_sha2_password) or switched to the
-// account's after starting with mysql_native_password, as we do.
-TEST(AuthenticationTest, MariadbClientLogsInToTheFakeMysql8InEveryMode)
-{
-    const test::CertificateFile serverCa(test::ServerCertificate());
-    ASSERT_FALSE(serverCa.Path().isEmpty());
-    for (const Mysql8Case& c : kMysql8Cases) {
-        for (const bool switched : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (switched ? ", switched" : ", first plugin"));
-            // The client library's own sha256_password, run on the login
-            // packet, decides on TLS before the library starts it, asks
-            // for the key inside TLS, and MySQL 8 takes that for a wrong
-            // password: its switched login is the proof there.
-            if (!switched && c.tls && QByteArray(c.greeting) == "sha256_password")
-                continue;
-            FakeServer server(Mysql8Script(c));
-            QStringList arguments = {QStringLiteral("--no-defaults"),
-                                     QStringLiteral("--protocol=TCP"),
-                                     QStringLiteral("--host=127.0.0.1"),
-                                     QStringLiteral("--port=%1").arg(server.Port()),
-                                     QStringLiteral("--user=") + QString::fromLatin1(kUser),
-                                     QStringLiteral("--batch"),
-                                     QStringLiteral("--execute=DO 1")};
-            arguments << (c.tls ? QStringLiteral("--ssl-ca=") + serverCa.Path() : QStringLiteral("--skip-ssl"));
-            if (switched)
-                arguments << QStringLiteral("--default-auth=mysql_native_password");
-            const auto login = [&] {
-                QProcess client;
-                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-                environment.insert(QStringLiteral("MYSQL_PWD"), kMysql8Password);
-                client.setProcessEnvironment(environment);
-                client.start(QStringLiteral("mariadb"), arguments);
-                EXPECT_TRUE(client.waitForFinished(30000)) << client.errorString().toStdString();
-                EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
-                EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
-            };
-            login();
-            server.Finish();
-            ExpectPasswordKept(server, c);
-        }
     }
 }
 
