@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mysql.h>
 
@@ -524,22 +525,19 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
 {
     if (!mysql_)
         throw Exception(QStringLiteral("Brak połączenia z bazą danych %1").arg(name_));
+    // One statement at a time: a second one sent meanwhile would read the
+    // first one's answer.
+    if (busy_)
+        throw Exception(
+            QStringLiteral("Połączenie %1 czeka jeszcze na wynik poprzedniego polecenia; nie można wysłać kolejnego")
+                .arg(name_));
     ObserverScope scope(*this, observers_);
     scope.Announce(statement);
-    if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+    MYSQL_RES* raw = nullptr;
+    const bool ran = waiting_ ? RunWhileWaiting(statement, raw) : RunOnServer(statement, raw);
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(raw, &mysql_free_result);
+    if (!ran)
         RaiseError();
-
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(mysql_store_result(mysql_), &mysql_free_result);
-    if (!stored && mysql_field_count(mysql_) != 0)
-        RaiseError();
-    // Further results (a procedure's status) are drained to keep the
-    // connection in step.
-    while (mysql_more_results(mysql_)) {
-        if (mysql_next_result(mysql_) > 0)
-            RaiseError();
-        if (MYSQL_RES* extra = mysql_store_result(mysql_))
-            mysql_free_result(extra);
-    }
     if (!wantRows)
         return nullptr;
     // A read the server answered with a warning holds a value the server
@@ -570,6 +568,59 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
         result->rows.push_back(std::move(values));
     }
     return result;
+}
+
+bool Connection::RunOnServer(const QByteArray& statement, MYSQL_RES*& stored)
+{
+    stored = nullptr;
+    if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+        return false;
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql_), &mysql_free_result);
+    if (!result && mysql_field_count(mysql_) != 0)
+        return false;
+    // Further results (a procedure's status) are drained to keep the
+    // connection in step.
+    while (mysql_more_results(mysql_)) {
+        if (mysql_next_result(mysql_) > 0)
+            return false;
+        if (MYSQL_RES* extra = mysql_store_result(mysql_))
+            mysql_free_result(extra);
+    }
+    stored = result.release();
+    return true;
+}
+
+bool Connection::RunWhileWaiting(const QByteArray& statement, MYSQL_RES*& stored)
+{
+    // The connection is the worker's alone until it has ended: this thread
+    // only calls the handler meanwhile.
+    std::future<bool> ran = std::async(std::launch::async, [&] { return RunOnServer(statement, stored); });
+    busy_ = true;
+    std::exception_ptr failure;
+    while (ran.wait_for(waitingEvery_) != std::future_status::ready) {
+        if (failure)
+            continue;
+        try {
+            waiting_();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    busy_ = false;
+    const bool ok = ran.get();
+    if (failure) {
+        if (stored)
+            mysql_free_result(stored);
+        stored = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return ok;
+}
+
+void Connection::SetWaitingHandler(std::function<void()> waiting, std::chrono::milliseconds every)
+{
+    waiting_ = std::move(waiting);
+    waitingEvery_ = every;
 }
 
 QByteArray Connection::QuoteString(const QString& text) const

@@ -12,11 +12,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
 struct st_mysql;
+struct st_mysql_res;
 
 namespace harvoln {
 
@@ -84,8 +87,19 @@ public:
     bool InTransaction() const { return inTransaction_; }
 
     // Sends one statement text (already in cp1250). With wantRows the whole
-    // result is stored and returned. Fails with EDatabaseError.
+    // result is stored and returned. Fails with EDatabaseError; a statement
+    // sent while another one waits for the server (from the waiting
+    // handler) fails with Exception.
     std::unique_ptr<StatementResult> Execute(const QByteArray& statement, bool wantRows);
+
+    // While a handler is set, the client library waits for each statement
+    // on a thread of its own and `waiting` is called on this thread every
+    // `every` until the statement has ended: a window stays responsive
+    // through a statement that takes seconds. A failure thrown by `waiting`
+    // goes on once the statement has ended. An empty handler: statements
+    // run on the calling thread.
+    static constexpr std::chrono::milliseconds kWaitingEvery{100};
+    void SetWaitingHandler(std::function<void()> waiting, std::chrono::milliseconds every = kWaitingEvery);
 
     // A text as an SQL literal: cp1250, escaped for this connection, in
     // single quotes. Works also on a closed connection.
@@ -117,6 +131,13 @@ private:
     void Adopt(Query* query);
     void Release(Query* query);
     [[noreturn]] void RaiseError() const;
+    // The client library's part of a statement: sends it, stores its result
+    // in `stored` and drains any further results. False on a failure, whose
+    // error the connection holds.
+    bool RunOnServer(const QByteArray& statement, st_mysql_res*& stored);
+    // RunOnServer on a thread of its own, calling the waiting handler
+    // meanwhile.
+    bool RunWhileWaiting(const QByteArray& statement, st_mysql_res*& stored);
     // Fails with EDatabaseError naming the warnings of the last statement.
     [[noreturn]] void RaiseReadWarning() const;
     // The value of a name parameter in cp1250; fails with Exception when
@@ -130,6 +151,9 @@ private:
     QStringList params_;
     st_mysql* mysql_ = nullptr;
     bool inTransaction_ = false;
+    std::function<void()> waiting_;
+    std::chrono::milliseconds waitingEvery_ = kWaitingEvery;
+    bool busy_ = false;  // a statement waits for the server
     std::vector<StatementObserver*> observers_;
     std::set<Query*> owned_;
 

@@ -245,6 +245,20 @@ RunOutcome SettleFailure(RunEnd& end, const RunState& state, RunOutcome transact
     return found;
 }
 
+// While the run waits for the server, the window handles its events: a
+// statement of seconds leaves it responsive (the button stays disabled and
+// closing it is refused, so nothing sends a statement meanwhile).
+class EventsWhileWaiting {
+public:
+    explicit EventsWhileWaiting(MergeView& view)
+    {
+        WhileWaiting([&view] { view.ProcessEvents(); });
+    }
+    ~EventsWhileWaiting() { WhileWaiting({}); }
+    EventsWhileWaiting(const EventsWhileWaiting&) = delete;
+    EventsWhileWaiting& operator=(const EventsWhileWaiting&) = delete;
+};
+
 }  // namespace
 
 bool MergeInProgress()
@@ -271,7 +285,10 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
     view.LogClear();
     view.SetMergeButtonEnabled(false);
     bool galera = false;
-    if (!SetUpAndCheck(end, galera) || !RefuseRepeat(end, options, outcome))
+    if (!SetUpAndCheck(end, galera))
+        return;
+    EventsWhileWaiting waiting(view);
+    if (!RefuseRepeat(end, options, outcome))
         return;
 
     RunState state;

@@ -192,6 +192,12 @@ bool QueryIsEmpty(const QString& sql, const ArgList& Args)
     return OpenQuery(sql, Args)->IsEmpty();
 }
 
+void WhileWaiting(std::function<void()> waiting)
+{
+    if (Database)
+        Database->SetWaitingHandler(std::move(waiting));
+}
+
 void StartTransaction()
 {
     Required().StartTransaction();

@@ -10,6 +10,7 @@
 #include "dataaccess/Query.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace harvoln {
@@ -34,6 +35,11 @@ void ExecQuery(const QString& sql, const ArgList& Args = {});
 QString GetAsString(const QString& sql, const ArgList& Args = {});
 std::int32_t GetAsInteger(const QString& sql, const ArgList& Args = {});
 bool QueryIsEmpty(const QString& sql, const ArgList& Args);
+
+// While set, `waiting` is called every tenth of a second that a statement
+// of Database waits for the server (Connection::SetWaitingHandler); an
+// empty one ends that. Without a connection it does nothing.
+void WhileWaiting(std::function<void()> waiting);
 
 void StartTransaction();
 bool InTransaction();
