@@ -238,6 +238,28 @@ TEST_F(MergeRunTest, LostConnectionKeepsTheOriginalFailure)
     EXPECT_EQ(Checksums(target_), targetBefore);
 }
 
+// A statement the server takes its time over (here a trigger on the new
+// group's row sleeps) does not hold the window: its events are handled
+// while the statement waits, not only between statements.
+TEST_F(MergeRunTest, WindowHandlesEventsWhileAStatementWaits)
+{
+    Exec("create trigger " + Tgt("slow_group") + " before insert on " + Tgt("Grupy")
+         + " for each row set @waited = sleep(0.5)");
+    StatementRecorder statements;
+    connection_->AddObserver(&statements);
+    int duringStatements = 0;
+    view_->SetEventHandler([&] {
+        if (statements.Sent().size() > statements.Ended())
+            ++duringStatements;
+    });
+
+    ASSERT_NO_FATAL_FAILURE(RunOk());
+    connection_->RemoveObserver(&statements);
+
+    EXPECT_GE(duringStatements, 3);
+    EXPECT_EQ(view_->LogLines(), SuccessLog());
+}
+
 TEST_F(MergeRunTest, ClickDuringTheRunDoesNothing)
 {
     // The merge button's click reaching the core through the event pump.
