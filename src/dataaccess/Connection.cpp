@@ -51,10 +51,14 @@ constexpr const char* kSessionIsolation = "SET SESSION TRANSACTION ISOLATION LEV
 // per buffer filled with rows of the first, so the default 256 KiB read a
 // table of 100,000 customers' requests some sixty times. MySQL skips the
 // /*M! */ part; 8.0 joins by hash by itself.
+// From MariaDB 10.3.18 also IN lists kept as lists, however long: a list of
+// a thousand keys or more would otherwise be read as a table of its own,
+// which with hash joins on is joined to a scan of the whole table it picks
+// rows from (a batch of contracts read every contract of the source).
 constexpr const char* kSessionReadLimits =
     "SET SESSION sql_select_limit = 18446744073709551615, max_join_size = "
     "18446744073709551615 /*M!100000 , join_cache_level = 4, join_buffer_size = 67108864, "
-    "join_buffer_space_limit = 134217728 */";
+    "join_buffer_space_limit = 134217728 */ /*M!100318 , in_predicate_conversion_threshold = 0 */";
 
 // The settings above as the server lists them (MariaDB and MySQL 5.7 name
 // the isolation level tx_isolation, MySQL 8 transaction_isolation).

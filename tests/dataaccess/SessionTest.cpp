@@ -213,6 +213,9 @@ TEST_F(ServerWideSessionSettingsTest, SessionHasItsOwnReadSettingsAndIsolation)
         {"max_join_size", "1000", "18446744073709551615"},
         {"tx_isolation", "'READ-COMMITTED'", "REPEATABLE-READ"},
         {"tx_isolation", "'SERIALIZABLE'", "REPEATABLE-READ"},
+        // Hash joins, and long IN lists read as lists (MariaDB only).
+        {"join_cache_level", "2", "4"},
+        {"in_predicate_conversion_threshold", "1000", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);
