@@ -108,7 +108,7 @@ TEST(StatementText, EachShapeWritesExactlyThisText)
              return ContractCopyStatement(T, {{7, 3, -1}, {9, 4, -2}, {5, 6, -3}}, 0, 2, 500, contractColumns);
          },
          "insert into `cel`.Umowy (`UM_INDEX`, `UM_INDEXUSER`, `UM_NUMER`, `UM_NUMERTXT`, `UM_OPIS`, "
-         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (0 - field(u.UM_INDEXUSER, 3, 4)), u.UM_INDEXUSER + 500, "
+         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (0 - interval(u.UM_INDEXUSER, 3, 4)), u.UM_INDEXUSER + 500, "
          "u.UM_NUMER + 2000000000, concat(u.UM_NUMERTXT, ' (HARVOLN)'), 'Przeniesiona z bilansem otwarcia z HARVOLN "
          "- bez możliwości edycji', 0, u.`UM_DATAZAWARCIA` from Umowy u where u.UM_INDEX in (7, 9) and "
          "(u.UM_INDEXUSER, u.UM_INDEX) in ((3, 7), (4, 9)) order by u.UM_INDEXUSER"},
@@ -117,7 +117,7 @@ TEST(StatementText, EachShapeWritesExactlyThisText)
              return ContractCopyStatement(T, {{7, 3, -1}, {9, 4, -2}, {5, 6, -3}}, 2, 3, 0, contractColumns);
          },
          "insert into `cel`.Umowy (`UM_INDEX`, `UM_INDEXUSER`, `UM_NUMER`, `UM_NUMERTXT`, `UM_OPIS`, "
-         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (-2 - field(u.UM_INDEXUSER, 6)), u.UM_INDEXUSER + 0, "
+         "`UM_INDEXSZABLON`, `UM_DATAZAWARCIA`) select (-2 - interval(u.UM_INDEXUSER, 6)), u.UM_INDEXUSER + 0, "
          "u.UM_NUMER + 2000000000, concat(u.UM_NUMERTXT, ' (HARVOLN)'), 'Przeniesiona z bilansem otwarcia z HARVOLN "
          "- bez możliwości edycji', 0, u.`UM_DATAZAWARCIA` from Umowy u where u.UM_INDEX in (5) and "
          "(u.UM_INDEXUSER, u.UM_INDEX) in ((6, 5)) order by u.UM_INDEXUSER"},

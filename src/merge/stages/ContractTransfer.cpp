@@ -21,10 +21,11 @@ const QString kDopisek = QStringLiteral(" (HARVOLN)");
 // Owners read per slice when the contracts have no index by owner.
 constexpr int kPreloadSlice = 50000;
 
-// Contracts per statement at most: the server finds each one's place among
-// the statement's owners (field()) by reading the list, so a statement's
-// work grows with the square of its contracts.
-constexpr std::size_t kContractsPerStatement = 1000;
+// Contracts per statement at most: a batch's (kBatchCustomers) in one. The
+// server finds each one's place among the statement's ascending owners by
+// halving the list (interval()), so a long list costs little more per
+// contract than a short one.
+constexpr std::size_t kContractsPerStatement = kBatchCustomers;
 
 // Every contract row of owners from `first` to `last`, each owner's latest
 // first.
@@ -125,10 +126,11 @@ QString ContractCopyStatement(const QString& T, const std::vector<TransferredCon
         keys += comma + key;
         pairs += comma + QLatin1Char('(') + owner + QStringLiteral(", ") + key + QLatin1Char(')');
     }
-    // The owners ascend with the customers, so a contract's place among
-    // them counts its key down from the first one's.
+    // The owners ascend with the customers, each once, so a contract's
+    // place among them (interval() of its own owner: its position in the
+    // list) counts its key down from the first one's.
     const QString newKey = QStringLiteral("(") + QString::number(static_cast<long long>(transfers[begin].newKey) + 1)
-                           + QStringLiteral(" - field(u.UM_INDEXUSER, ") + owners + QStringLiteral("))");
+                           + QStringLiteral(" - interval(u.UM_INDEXUSER, ") + owners + QStringLiteral("))");
     StatementWriter copy;
     copy << QStringLiteral("insert into ") + T + QStringLiteral(".Umowy ") + ColumnList(columns)
                 + QStringLiteral(" select ");
