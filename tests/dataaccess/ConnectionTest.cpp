@@ -72,17 +72,7 @@ TEST(ConnectionOwnership, StatementWithoutConnectionFails)
     EXPECT_THROW(onClosed.ExecSQL(), Exception);
 }
 
-class ConnectionTest : public test::ConnectedTest {
-protected:
-    void SetUp() override
-    {
-        test::ConnectedTest::SetUp();
-        if (!HasFatalFailure())
-            db().Exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
-    }
-
-    std::int64_t Rows() { return db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")); }
-};
+using ConnectionTest = test::ConnectedTableTest;
 
 TEST_F(ConnectionTest, OpensClosesAndReopens)
 {

@@ -57,4 +57,17 @@ protected:
     std::unique_ptr<Connection> connection_;
 };
 
+// A ConnectedTest whose database holds a table t (id INT, InnoDB).
+class ConnectedTableTest : public ConnectedTest {
+protected:
+    void SetUp() override
+    {
+        ConnectedTest::SetUp();
+        if (!HasFatalFailure())
+            db().Exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
+    }
+
+    std::int64_t Rows() { return db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")); }
+};
+
 }  // namespace harvoln::test

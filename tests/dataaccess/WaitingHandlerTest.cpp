@@ -12,17 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WaitingHandlerTest : public test::ConnectedTest {
-protected:
-    void SetUp() override
-    {
-        test::ConnectedTest::SetUp();
-        if (!HasFatalFailure())
-            db().Exec("CREATE TABLE " + Table("t") + " (id INT) ENGINE=InnoDB");
-    }
-
-    std::int64_t Rows() { return db().ScalarInt("SELECT COUNT(*) FROM " + Table("t")); }
-};
+using WaitingHandlerTest = test::ConnectedTableTest;
 
 // A statement that keeps the server busy for a while calls the handler on
 // the caller's thread meanwhile, and its result, or its failure, comes back
