@@ -52,15 +52,6 @@ QString CheckedCharset(const QString& column, const QString& charset)
     return charset;
 }
 
-// "'A', 'B'": table names, which are ours, as a list of literals.
-QString NameList(const QStringList& tables)
-{
-    QStringList quoted;
-    for (const QString& table : tables)
-        quoted << LiteralText(table);
-    return quoted.join(QStringLiteral(", "));
-}
-
 // The target's columns of `tables`, by table name in lower case.
 QMap<QString, TargetColumns> TargetColumnsWhere(const QString& tables, const ArgList& args)
 {
@@ -114,12 +105,12 @@ QStringList ReadSourceColumns(const QString& table)
 
 QMap<QString, TargetColumns> ReadTargetColumnsOf(const QStringList& tables)
 {
-    return TargetColumnsWhere(QStringLiteral("in (") + NameList(tables) + QLatin1Char(')'), {BazaDocelowa});
+    return TargetColumnsWhere(QStringLiteral("in (") + LiteralList(tables) + QLatin1Char(')'), {BazaDocelowa});
 }
 
 QMap<QString, QStringList> ReadSourceColumnsOf(const QStringList& tables)
 {
-    return SourceColumnsWhere(QStringLiteral("in (") + NameList(tables) + QLatin1Char(')'), {});
+    return SourceColumnsWhere(QStringLiteral("in (") + LiteralList(tables) + QLatin1Char(')'), {});
 }
 
 namespace {

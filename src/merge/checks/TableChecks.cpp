@@ -7,6 +7,7 @@
 #include "merge/checks/TriggerBody.h"
 #include "merge/RunValues.h"
 #include "merge/WrittenTables.h"
+#include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QMap>
@@ -23,11 +24,10 @@ namespace {
 // it first writes them.
 QString WrittenTableNames()
 {
-    QString names;
+    QStringList names;
     for (const WrittenTable& table : kWrittenTables)
-        names += (names.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + QLatin1String(table.name)
-                 + QLatin1Char('\'');
-    return names;
+        names.append(QLatin1String(table.name));
+    return LiteralList(names);
 }
 
 // Copied by position: columns must match in name and order.
@@ -49,9 +49,7 @@ struct ColumnDescription {
 // The columns of the copied tables in one schema, in order, by table.
 QMap<QString, QList<ColumnDescription>> ColumnsOfCopiedTables(const QString& schemaCondition, const ArgList& args)
 {
-    QString tables;
-    for (const QString& table : CopiedTables())
-        tables += (tables.isEmpty() ? QStringLiteral("'") : QStringLiteral(", '")) + table + QLatin1Char('\'');
+    const QString tables = LiteralList(CopiedTables());
     // As UTF-8 in hex: the connection's code page would turn a letter it
     // cannot hold into "?" and two different names into one.
     QueryPtr q = OpenQuery(QStringLiteral("select TABLE_NAME, hex(convert(COLUMN_NAME using utf8mb4)), "

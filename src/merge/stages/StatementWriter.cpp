@@ -25,6 +25,17 @@ QString LiteralText(const LiteralValue& value)
     return text;
 }
 
+QString LiteralList(const QStringList& texts)
+{
+    QString list;
+    for (const QString& text : texts) {
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        AppendTextLiteral(list, text);
+    }
+    return list;
+}
+
 StatementWriter& StatementWriter::operator<<(const QString& text)
 {
     sql_ += text;

@@ -32,6 +32,9 @@ struct Shared {
 // The literal of `value`, for text that repeats it.
 QString LiteralText(const LiteralValue& value);
 
+// "'a', 'b', ...": texts as a list of literals (table names for an IN).
+QString LiteralList(const QStringList& texts);
+
 class StatementWriter {
 public:
     // SQL text as it stands.
