@@ -14,6 +14,16 @@ enum class Written {
     CopiedLatest,  // each copied customer's latest row, column by column
 };
 
+// How many row writes the run makes in a table, as a cluster counts them in
+// its write set.
+enum class RowWrites {
+    One,               // one row a run
+    EachSourceRow,     // a row for every source row
+    EachSourceOwner,   // a row for every source customer that has any, one customer's at most
+    EachRequest,       // a row for every payment request the opening balances make
+    EachPaymentTwice,  // a row for every payment the opening balances make, written, then numbered
+};
+
 struct WrittenTable {
     const char* name;
     const char* key;
@@ -21,19 +31,22 @@ struct WrittenTable {
     Written written;
     const char* caption;   // what its rows are, in the operator's words
     const char* copyLine;  // the log line of its copy, for a table copied whole that a customer owns
+    RowWrites writes;
 };
 
 inline constexpr WrittenTable kWrittenTables[] = {
-    {"Grupy", "GR_INDEX", nullptr, Written::Added, "grupa połączonych klientów", nullptr},
-    {"Userdb", "U_INDEX", "U_INDEX", Written::CopiedWhole, "klienci", nullptr},
-    {"Mac", "M_INDEX", "M_INDEXUSER", Written::CopiedWhole, "urządzenia", "Przepisywanie urządzeń"},
-    {"UserFvPozycje", "UFV_INDEX", "UFV_INDEXUSER", Written::CopiedWhole, "abonamenty", "Przepisywanie abonamentów"},
+    {"Grupy", "GR_INDEX", nullptr, Written::Added, "grupa połączonych klientów", nullptr, RowWrites::One},
+    {"Userdb", "U_INDEX", "U_INDEX", Written::CopiedWhole, "klienci", nullptr, RowWrites::EachSourceRow},
+    {"Mac", "M_INDEX", "M_INDEXUSER", Written::CopiedWhole, "urządzenia", "Przepisywanie urządzeń",
+     RowWrites::EachSourceRow},
+    {"UserFvPozycje", "UFV_INDEX", "UFV_INDEXUSER", Written::CopiedWhole, "abonamenty", "Przepisywanie abonamentów",
+     RowWrites::EachSourceRow},
     {"UserUwagi", "UU_INDEX", "UU_INDEXUSER", Written::CopiedWhole, "informacje o klientach",
-     "Przepisywanie dodatkowych informacji o użytkownikach"},
-    {"Pz", "PZ_INDEX", "PZ_INDEXUSER", Written::Added, "wezwania do zapłaty", nullptr},
-    {"PzPozycje", "PZP_INDEX", nullptr, Written::Added, "pozycje wezwań", nullptr},
-    {"Oplaty", "O_INDEX", "O_INDEXUSER", Written::Added, "wpłaty", nullptr},
-    {"Umowy", "UM_INDEX", "UM_INDEXUSER", Written::CopiedLatest, "umowy", nullptr},
+     "Przepisywanie dodatkowych informacji o użytkownikach", RowWrites::EachSourceRow},
+    {"Pz", "PZ_INDEX", "PZ_INDEXUSER", Written::Added, "wezwania do zapłaty", nullptr, RowWrites::EachRequest},
+    {"PzPozycje", "PZP_INDEX", nullptr, Written::Added, "pozycje wezwań", nullptr, RowWrites::EachRequest},
+    {"Oplaty", "O_INDEX", "O_INDEXUSER", Written::Added, "wpłaty", nullptr, RowWrites::EachPaymentTwice},
+    {"Umowy", "UM_INDEX", "UM_INDEXUSER", Written::CopiedLatest, "umowy", nullptr, RowWrites::EachSourceOwner},
 };
 
 inline constexpr std::size_t kWrittenTableCount = std::size(kWrittenTables);

@@ -2,10 +2,12 @@
 
 #include "dataaccess/Exceptions.h"
 #include "merge/RunValues.h"
+#include "merge/WrittenTables.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace harvoln {
@@ -70,37 +72,46 @@ GaleraSettings ReadGaleraSettings()
 
 RunWrites EstimateRunWrites()
 {
-    // The rows as the run writes them: the customer tables copied whole,
-    // the documents the balances make (as the opening balances decide them:
-    // a request for an overdue debt, another for the debt beyond it, a
-    // position for each; a payment for a credit), the latest contract of
-    // each owner.
-    const QueryPtr q = OpenQuery(QStringLiteral(
+    // The rows as the run writes them (the catalogue says how many for each
+    // table): the documents as the opening balances decide them, a request
+    // for an overdue debt, another for the debt beyond it, a payment for a
+    // credit; the source's rows and owners counted in its tables.
+    QString sql = QStringLiteral(
         "select count(*), "
         "coalesce(sum(U_SALDOZALEGLE > 0) + sum(U_SALDO < 0 and -U_SALDO > U_SALDOZALEGLE), 0), "
-        "coalesce(sum(U_SALDOZALEGLE = 0 and U_SALDO > 0), 0), "
-        "(select count(*) from Mac), (select count(*) from UserFvPozycje), (select count(*) from UserUwagi), "
-        "(select count(distinct UM_INDEXUSER) from Umowy) "
-        "from Userdb"));
+        "coalesce(sum(U_SALDOZALEGLE = 0 and U_SALDO > 0), 0)");
+    for (const WrittenTable& table : kWrittenTables) {
+        if (table.writes == RowWrites::EachSourceRow)
+            sql += QStringLiteral(", (select count(*) from ") + QLatin1String(table.name) + QLatin1Char(')');
+        else if (table.writes == RowWrites::EachSourceOwner)
+            sql += QStringLiteral(", (select count(distinct ") + QLatin1String(table.owner) + QStringLiteral(") from ")
+                   + QLatin1String(table.name) + QLatin1Char(')');
+    }
+    const QueryPtr q = OpenQuery(sql + QStringLiteral(" from Userdb"));
     const long long customers = Whole(q->Fields(0));
     const long long requests = Whole(q->Fields(1));
     const long long payments = Whole(q->Fields(2));
-    const struct {
-        const char* table;
-        bool copied;  // a source row copied, else a row the run makes
-        long long rows;
-    } written[] = {
-        {"Grupy", false, 1},
-        {"Userdb", true, customers},
-        {"Mac", true, Whole(q->Fields(3))},
-        {"UserFvPozycje", true, Whole(q->Fields(4))},
-        {"UserUwagi", true, Whole(q->Fields(5))},
-        {"Pz", false, requests},
-        {"PzPozycje", false, requests},
-        // Written, then numbered: twice in the write set.
-        {"Oplaty", false, 2 * payments},
-        {"Umowy", true, std::min(Whole(q->Fields(6)), customers)},
-    };
+    std::array<long long, kWrittenTableCount> rows{};
+    int counted = 3;
+    for (std::size_t i = 0; i < kWrittenTableCount; ++i) {
+        switch (kWrittenTables[i].writes) {
+            case RowWrites::One:
+                rows[i] = 1;
+                break;
+            case RowWrites::EachSourceRow:
+                rows[i] = Whole(q->Fields(counted++));
+                break;
+            case RowWrites::EachSourceOwner:
+                rows[i] = std::min(Whole(q->Fields(counted++)), customers);
+                break;
+            case RowWrites::EachRequest:
+                rows[i] = requests;
+                break;
+            case RowWrites::EachPaymentTwice:
+                rows[i] = 2 * payments;
+                break;
+        }
+    }
 
     // The bytes are an estimate: the server's average row length of each
     // table (its data over its rows, pages' free room included) for every
@@ -111,14 +122,16 @@ RunWrites EstimateRunWrites()
                        "where TABLE_SCHEMA in (database(), :p1)"),
         {BazaDocelowa});
     RunWrites writes;
-    for (const auto& table : written)
-        writes.rows += table.rows;
+    for (const long long tableRows : rows)
+        writes.rows += tableRows;
     for (lengths->First(); !lengths->Eof(); lengths->Next()) {
         const QString name = lengths->Fields(0).AsString();
         const bool inSource = lengths->Fields(1).AsInteger() != 0;
-        for (const auto& table : written) {
-            if (table.copied == inSource && name.compare(QString::fromLatin1(table.table), Qt::CaseInsensitive) == 0)
-                writes.bytes += table.rows * Whole(lengths->Fields(2));
+        for (std::size_t i = 0; i < kWrittenTableCount; ++i) {
+            const WrittenTable& table = kWrittenTables[i];
+            if (CopiedByPosition(table) == inSource
+                && name.compare(QString::fromLatin1(table.name), Qt::CaseInsensitive) == 0)
+                writes.bytes += rows[i] * Whole(lengths->Fields(2));
         }
     }
     return writes;
