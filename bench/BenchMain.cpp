@@ -54,11 +54,13 @@ using billing::RawDb;
 using Clock = std::chrono::steady_clock;
 
 const char* const kUsage =
-    "usage: harvoln-bench [--sizes N,N,...] [--large] [--bare-keys] [--no-before] [--seed S]\n"
+    "usage: harvoln-bench [--sizes N,N,...] [--large | --huge] [--bare-keys] [--no-before] [--seed S]\n"
     "                     [--markdown FILE] [--json FILE] [--keep] [--smoke]\n"
     "  --sizes      numbers of customers in source and target (default 1000,10000)\n"
     "  --large      sizes 1000,10000,100000, each with the schema's indexes and with\n"
     "               primary keys only (--sizes and --bare-keys still choose)\n"
+    "  --huge       1000000 customers with the schema's indexes (--sizes and --bare-keys\n"
+    "               still choose)\n"
     "  --bare-keys  drop every secondary index of the generated databases\n"
     "  --no-before  leave out the per-customer reference (it runs up to 10000 customers)\n"
     "  --seed       seed of the generated data (default 7)\n"
@@ -576,6 +578,7 @@ int main(int argc, char** argv)
         Options options;
         std::optional<std::vector<int>> sizes;
         bool large = false;
+        bool huge = false;
         bool bareKeys = false;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& arg = args[i];
@@ -588,6 +591,8 @@ int main(int argc, char** argv)
                 sizes = ParseSizes(value());
             else if (arg == "--large")
                 large = true;
+            else if (arg == "--huge")
+                huge = true;
             else if (arg == "--bare-keys")
                 bareKeys = true;
             else if (arg == "--no-before")
@@ -608,12 +613,16 @@ int main(int argc, char** argv)
             } else
                 throw std::invalid_argument("unknown argument " + arg);
         }
+        if (large && huge)
+            throw std::invalid_argument("--large and --huge are two runs: give one of them");
         if (options.smoke) {
             // Past one batch of customers, yearly numbering, primary keys only:
             // each a path the default sizes leave out.
             options.cases = {{24, false, true}, {1200, true, false}};
         } else {
-            if (!sizes)
+            if (!sizes && huge)
+                sizes = std::vector<int>{1000000};
+            else if (!sizes)
                 sizes = large ? std::vector<int>{1000, 10000, 100000} : std::vector<int>{1000, 10000};
             std::vector<bool> keys{bareKeys};
             if (large && !bareKeys)

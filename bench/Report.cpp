@@ -345,6 +345,8 @@ std::string SlowestStatements(const std::vector<SizeResult>& results)
 std::vector<TargetOutcome> CheckTargets(const std::vector<SizeResult>& results)
 {
     const std::vector<std::pair<int, bool>> largeSizes{{100000, false}, {100000, true}};
+    // Memory and the window's events are held at --huge's size too.
+    const std::vector<std::pair<int, bool>> flatSizes{{100000, false}, {100000, true}, {1000000, false}};
     const std::vector<Goal> goals{
         {"merge/floor at most " + Format("%.1f", kMaxMergeOverFloor)
              + " at 10,000 and 100,000 customers, with and without secondary indexes",
@@ -361,12 +363,12 @@ std::vector<TargetOutcome> CheckTargets(const std::vector<SizeResult>& results)
          [](const SizeResult& r) {
              return Count(r.merge.statements) + " of " + Count(MergeStatementLimit(r.customers));
          }},
-        {"merge peak RSS at most " + Format("%.0f", kMaxPeakRssMiB) + " MiB at 100,000 customers", largeSizes,
-         [](const SizeResult& r) -> std::optional<bool> { return PeakMiB(r.merge) <= kMaxPeakRssMiB; },
+        {"merge peak RSS at most " + Format("%.0f", kMaxPeakRssMiB) + " MiB at 100,000 and 1,000,000 customers",
+         flatSizes, [](const SizeResult& r) -> std::optional<bool> { return PeakMiB(r.merge) <= kMaxPeakRssMiB; },
          [](const SizeResult& r) { return MiB(r.merge.peakRssKiB); }},
         {"longest event gap after the bulk copy at most " + Format("%.1f", kMaxEventGapSeconds)
-             + " s at 100,000 customers",
-         largeSizes,
+             + " s at 100,000 and 1,000,000 customers",
+         flatSizes,
          [](const SizeResult& r) -> std::optional<bool> {
              if (r.merge.longestEventGap < 0)
                  return std::nullopt;

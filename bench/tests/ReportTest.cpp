@@ -167,9 +167,10 @@ std::vector<TargetStatus> Statuses(const std::vector<SizeResult>& results)
 TEST(ReportTest, TargetsMetMissedOrNotMeasured)
 {
     using S = TargetStatus;
-    const std::vector<SizeResult> large{Size(1000, false, 1, 0.1),  Size(1000, true, 1, 0.1),
-                                        Size(10000, false, 1.4, 1), Size(10000, true, 1.5, 1),
-                                        Size(100000, false, 10, 9), Size(100000, true, 12, 10)};
+    const std::vector<SizeResult> large{Size(1000, false, 1, 0.1),     Size(1000, true, 1, 0.1),
+                                        Size(10000, false, 1.4, 1),    Size(10000, true, 1.5, 1),
+                                        Size(100000, false, 10, 9),    Size(100000, true, 12, 10),
+                                        Size(1000000, false, 200, 100)};
     const auto with = [&](std::size_t row, auto change) {
         std::vector<SizeResult> results = large;
         change(results[row]);
@@ -185,6 +186,19 @@ TEST(ReportTest, TargetsMetMissedOrNotMeasured)
         {"default sizes",
          {large[0], large[2]},
          {S::MetWhereMeasured, S::Met, S::NotMeasured, S::NotMeasured, S::NotMeasured, S::Met}},
+        // --large and --huge each measure a part of the memory and gap targets.
+        {"--large",
+         {large.begin(), large.end() - 1},
+         {S::Met, S::Met, S::MetWhereMeasured, S::MetWhereMeasured, S::Met, S::Met}},
+        {"--huge",
+         {large.back()},
+         {S::NotMeasured, S::Met, S::MetWhereMeasured, S::MetWhereMeasured, S::NotMeasured, S::Met}},
+        {"memory at 1,000,000",
+         with(6, [](SizeResult& r) { r.merge.peakRssKiB = 64 * 1024 + 1; }),
+         {S::Met, S::Met, S::Missed, S::Met, S::Met, S::Met}},
+        {"a long gap at 1,000,000",
+         with(6, [](SizeResult& r) { r.merge.longestEventGap = 0.6; }),
+         {S::Met, S::Met, S::Met, S::Missed, S::Met, S::Met}},
         {"slow bare keys at 10,000",
          with(3, [](SizeResult& r) { r.merge.seconds = 1.6; }),
          {S::Missed, S::Met, S::Met, S::Met, S::Met, S::Met}},
@@ -219,7 +233,8 @@ TEST(ReportTest, TargetsReportNamesTheVerdictAndTheFigures)
                           "100,000, 100,000 bare keys\n"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("merge peak RSS at most 64 MiB at 100,000 customers: not measured in this run\n"),
+    EXPECT_NE(report.find("merge peak RSS at most 64 MiB at 100,000 and 1,000,000 customers: not measured in this "
+                          "run\n"),
               std::string::npos)
         << report;
     EXPECT_NE(report.find("merge statements at most 100 + N/250 for N customers: **met** (10,000: 50 of 140, "

@@ -298,5 +298,38 @@ for state in "done qtbase" "done mariadb" "done googletest" "unpacked openssl"; 
     check "a cache whose $state is missing is not ready" not windeps_ready_in "$(windows_cache "${state// /-}" "$state")"
 done
 
+# BENCHMARKS.md: a run of scripts/bench rewrites its own part (the sizes up
+# to --large, or --huge's 1,000,000 customers) and keeps the other's, in
+# whatever order the two kinds of run come.
+# shellcheck source=../../scripts/lib/benchmarks.sh
+source "$ROOT/scripts/lib/benchmarks.sh"
+bench_file="$WORK/bench/BENCHMARKS.md"
+mkdir -p "$WORK/bench"
+printf '# Benchmarks\nlarge one\n\n' >"$WORK/bench/main1.md"
+printf '# Benchmarks\nlarge two\n' >"$WORK/bench/main2.md"
+printf '## 1,000,000 customers\nhuge one\n' >"$WORK/bench/huge1.md"
+printf '## 1,000,000 customers\nhuge two\n' >"$WORK/bench/huge2.md"
+# bench_runs EXPECTED PART:FILE...: the runs from no file at all.
+bench_runs() {
+    local expected=$1 step
+    shift
+    rm -f "$bench_file"
+    for step; do
+        benchmarks_write "$bench_file" "${step%%:*}" "$WORK/bench/${step#*:}.md" || return 1
+    done
+    diff <(printf '%b' "$expected") "$bench_file"
+}
+H="$HARVOLN_HUGE_BEGIN\n## 1,000,000 customers\n"
+E="$HARVOLN_HUGE_END\n"
+check "BENCHMARKS.md: a --huge run alone" bench_runs "${H}huge one\n$E" huge:huge1
+check "BENCHMARKS.md: the second run replaces the first" bench_runs "# Benchmarks\nlarge two\n" main:main1 main:main2
+check "BENCHMARKS.md: --huge after a run keeps it" bench_runs "# Benchmarks\nlarge one\n\n${H}huge one\n$E" \
+    main:main1 huge:huge1
+check "BENCHMARKS.md: a run after --huge keeps its part" bench_runs "# Benchmarks\nlarge one\n\n${H}huge one\n$E" \
+    huge:huge1 main:main1
+check "BENCHMARKS.md: each twice, interleaved" bench_runs "# Benchmarks\nlarge two\n\n${H}huge two\n$E" \
+    main:main1 huge:huge1 huge:huge2 main:main2
+check "BENCHMARKS.md is readable by all" test "$(stat -c %a "$bench_file")" = 644
+
 echo "script tests: $passed passed, $failed failed"
 ((failed == 0))
