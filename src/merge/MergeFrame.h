@@ -10,7 +10,6 @@
 
 #include <QDate>
 
-#include <exception>
 #include <functional>
 #include <vector>
 
@@ -26,10 +25,6 @@ struct RunContext {
     SummaryBefore summaryBefore;  // for a summary
     int statementLimit = 0;       // the longest statement the server takes
     QDate today;                  // of the documents the run writes, read once
-    // Set when the target's numbering setting, read once by the opening
-    // balances, is no whole number: the numbering, which applies it, fails
-    // with this.
-    std::exception_ptr numberingUnreadable;
 };
 
 // The stages of a run: copy, opening balances and contracts, numbering.

@@ -306,7 +306,7 @@ void RunMergeWith(MergeView& view, const MergeStages& stages, const MergeOptions
             CheckSourceCustomerKeys();
             // Read once: every document the run writes has this date.
             const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-            RunContext run{view, state, columns, transaction, options, {}, 0, today, {}};
+            RunContext run{view, state, columns, transaction, options, {}, 0, today};
             if (options.summary)
                 run.summaryBefore = ReadSummaryBefore();
             stages(run);

@@ -64,7 +64,7 @@ QString OwnedCopyStatement(const QString& T, const QString& table, const QString
     return CopyStatement(T, table, key, columns, {Shifted(key, keyOffset), Shifted(owner, offsetUser)});
 }
 
-ContractCandidates CopyCustomers(RunContext& run)
+void CopyCustomers(RunContext& run)
 {
     const QString T = QuotedTarget();
     RunState& state = run.state;
@@ -106,9 +106,6 @@ ContractCandidates CopyCustomers(RunContext& run)
         ExecQuery(OwnedCopyStatement(T, table, key, QLatin1String(owned.owner), run.columns.value(table), Offset,
                                      state.OffsetUser));
     }
-    // The last whole-table read: the source's contracts by owner, for the
-    // transfer of the latest ones batch by batch.
-    return PrepareContractTransfer();
 }
 
 }  // namespace harvoln

@@ -1,14 +1,14 @@
 #pragma once
 // The first stage: the customer tables copied whole.
 #include "merge/MergeFrame.h"
-#include "merge/stages/ContractTransfer.h"
+
+#include <QStringList>
 
 namespace harvoln {
 
 // Customers, devices, subscription positions and notes into the target with
-// shifted keys, every customer into a new merge group; last, where the
-// contract transfer finds the latest contracts.
-ContractCandidates CopyCustomers(RunContext& run);
+// shifted keys, every customer into a new merge group.
+void CopyCustomers(RunContext& run);
 
 // The copy of Userdb into the target `T`: keys shifted by `offsetUser`,
 // customer numbers by `customerNumbers`, every customer into merge group

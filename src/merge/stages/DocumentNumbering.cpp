@@ -96,17 +96,18 @@ QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, boo
     return sql;
 }
 
-void ReadNumberingSetting(RunContext& run)
+bool ReadMonthlyNumbering(const QString& T, bool guess)
 {
-    QueryPtr q = OpenQuery(QStringLiteral("select I_VALUE from ") + QuotedTarget()
-                               + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
-                           {QStringLiteral("NumeracjaMiesieczna")});
+    QueryPtr q = OpenQuery(
+        QStringLiteral("select I_VALUE from ") + T + QStringLiteral(".INI where I_OPERATOR=0 and I_IDENT like :p1"),
+        {QStringLiteral("NumeracjaMiesieczna")});
     try {
-        run.state.NumeracjaMiesieczna = !q->IsEmpty() && q->Fields(0).AsInteger() == 1;
+        return !q->IsEmpty() && q->Fields(0).AsInteger() == 1;
     } catch (...) {
-        // Named as the reading helper names its failures.
+        if (guess)
+            return false;
         UpgradeException(QStringLiteral("GetAsInteger"), q.get());
-        run.numberingUnreadable = std::current_exception();
+        throw;
     }
 }
 
@@ -123,8 +124,7 @@ void NumberDocuments(RunContext& run, const DocumentKeysBefore& before)
     RunState& state = run.state;
 
     run.view.LogAddLine(QStringLiteral("Uzgadnianie numeracji dokumentów"));
-    if (run.numberingUnreadable)
-        std::rethrow_exception(run.numberingUnreadable);
+    state.NumeracjaMiesieczna = ReadMonthlyNumbering(T);
     const QString suffix = NumberSuffix(state.NumeracjaMiesieczna, run.today);
 
     // The requests were written with the numbers they were expected to

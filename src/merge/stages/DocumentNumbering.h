@@ -17,12 +17,12 @@ inline constexpr int kNumberingBatchKeys = 5000;
 // is 1, so every key between is one of them.
 QString NumberingUpdate(const QString& table, const NumberedDocuments& kind, bool everyKey);
 
-// Reads the target's numbering setting (INI NumeracjaMiesieczna of operator
-// 0) once into run.state.NumeracjaMiesieczna; a missing row reads as 0,
-// yearly numbering. A value that is no whole number lets the opening
-// balances go on expecting yearly numbers and is kept for the numbering to
-// fail with (run.numberingUnreadable).
-void ReadNumberingSetting(RunContext& run);
+// The target `T`'s numbering setting (INI NumeracjaMiesieczna of operator
+// 0): true for monthly numbering; a missing row reads as 0, yearly. A value
+// that is no whole number fails, named as the reading helper names its
+// failures; with `guess` it reads as yearly instead (the opening balances
+// only expect numbers, the numbering applies them).
+bool ReadMonthlyNumbering(const QString& T, bool guess = false);
 
 // "/month/year" for monthly numbering, else "/year".
 QString NumberSuffix(bool monthly, const QDate& today);

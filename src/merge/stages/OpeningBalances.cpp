@@ -4,6 +4,7 @@
 #include "merge/RunValues.h"
 #include "merge/checks/ValueRange.h"
 #include "merge/stages/BatchInsert.h"
+#include "merge/stages/ContractTransfer.h"
 #include "merge/stages/DocumentNumbering.h"
 #include "merge/stages/StatementWriter.h"
 #include "sqlhelpers/SqlHelpers.h"
@@ -399,10 +400,13 @@ void ShowProgressMarks(MergeView& view, const CustomerBatch& batch)
 
 }  // namespace
 
-DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidates& candidates)
+DocumentKeysBefore WriteOpeningBalances(RunContext& run)
 {
     const QString T = QuotedTarget();
     RunState& state = run.state;
+    // The source's contracts by owner, for the transfer of the latest ones
+    // batch by batch.
+    const ContractCandidates candidates = PrepareContractTransfer();
 
     // Numbering baselines, before any document is written: the highest key
     // against the number of the latest document (by date, then by key).
@@ -417,11 +421,10 @@ DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidate
 
     run.view.LogAppend(QStringLiteral("Budowanie bilansu otwarcia i zapis aktywnych umów"));
 
-    ReadNumberingSetting(run);
     const BalanceDates dates(run.today);
     const QStringList contractColumns = run.columns.value(QStringLiteral("Umowy"));
     ExpectedNumbers expected{static_cast<long long>(before.latestRequestNumber) + 1,
-                             NumberSuffix(state.NumeracjaMiesieczna, run.today), before.request};
+                             NumberSuffix(ReadMonthlyNumbering(T, true), run.today), before.request};
     const NameIntroducers introducers = ReadNameIntroducers();
     const int inlineNameBytes = InlineNameBytes(RequestsHead(T), run.statementLimit);
     int after = state.OffsetUser;

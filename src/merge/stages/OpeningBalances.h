@@ -2,7 +2,6 @@
 // The second stage: each copied customer's balance as payment requests or a
 // payment, its latest contract with it, batch by batch.
 #include "merge/MergeFrame.h"
-#include "merge/stages/ContractTransfer.h"
 #include "merge/stages/StatementWriter.h"
 
 #include <QDate>
@@ -19,9 +18,10 @@ struct DocumentKeysBefore {
     int latestPaymentNumber = 0;
 };
 
-// Records the numbering baselines, then writes the opening balances and
-// transfers the latest contracts, batch by batch.
-DocumentKeysBefore WriteOpeningBalances(RunContext& run, const ContractCandidates& candidates);
+// Finds where the latest contracts are looked up, records the numbering
+// baselines, then writes the opening balances and transfers the latest
+// contracts, batch by batch.
+DocumentKeysBefore WriteOpeningBalances(RunContext& run);
 
 // The rows it writes, as their text (every value a literal in place).
 

@@ -14,8 +14,8 @@ void RunSetBasedStages(RunContext& run)
     run.statementLimit = run.options.maxStatementBytes > 0
                              ? run.options.maxStatementBytes
                              : StatementLimit(GetAsInteger(QStringLiteral("select @@max_allowed_packet")));
-    const ContractCandidates candidates = CopyCustomers(run);
-    const DocumentKeysBefore before = WriteOpeningBalances(run, candidates);
+    CopyCustomers(run);
+    const DocumentKeysBefore before = WriteOpeningBalances(run);
     run.state.requestKeyBefore = before.request;
     run.state.paymentKeyBefore = before.payment;
     run.state.latestRequestNumber = before.latestRequestNumber;
