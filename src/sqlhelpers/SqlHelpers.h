@@ -5,6 +5,7 @@
 // text and every parameter; see FailedStatement), then goes on as the same
 // failure.
 #include "sqlhelpers/ArgList.h"
+#include "sqlhelpers/SqlStatement.h"
 #include "dataaccess/Connection.h"
 #include "dataaccess/Exceptions.h"
 #include "dataaccess/Query.h"
@@ -35,6 +36,16 @@ void ExecQuery(const QString& sql, const ArgList& Args = {});
 QString GetAsString(const QString& sql, const ArgList& Args = {});
 std::int32_t GetAsInteger(const QString& sql, const ArgList& Args = {});
 bool QueryIsEmpty(const QString& sql, const ArgList& Args);
+
+// The same, for a statement a builder returned.
+inline QueryPtr OpenQuery(const SqlStatement& statement)
+{
+    return OpenQuery(statement.sql, statement.args);
+}
+inline std::int32_t GetAsInteger(const SqlStatement& statement)
+{
+    return GetAsInteger(statement.sql, statement.args);
+}
 
 // While set, `waiting` is called every tenth of a second that a statement
 // of Database waits for the server (Connection::SetWaitingHandler); an

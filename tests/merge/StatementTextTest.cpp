@@ -2,6 +2,8 @@
 // in place, pinned without a server: a change to a statement shows here
 // first, as a change of its text.
 #include "dataaccess/Exceptions.h"
+#include "merge/checks/TableChecks.h"
+#include "merge/stages/BatchInsert.h"
 #include "merge/stages/ContractTransfer.h"
 #include "merge/stages/CustomerCopy.h"
 #include "merge/stages/DocumentNumbering.h"
@@ -30,6 +32,29 @@ QString Rows(const std::function<void(StatementWriter&)>& write, int rows)
         taken.append(w.TakeSql());
     }
     return taken.join(QStringLiteral(" | "));
+}
+
+// A statement a builder returned: its text, then the values bound to its
+// parameters in order.
+QString Shown(const SqlStatement& statement)
+{
+    QStringList args;
+    for (const TVarRec& arg : statement.args) {
+        switch (arg.ValueKind()) {
+            case TVarRec::vtInteger:
+                args << QString::number(arg.AsInteger());
+                break;
+            case TVarRec::vtInt64:
+                args << QString::number(arg.AsInt64());
+                break;
+            case TVarRec::vtUnicodeString:
+                args << QLatin1Char('"') + arg.AsUnicodeString() + QLatin1Char('"');
+                break;
+            default:
+                args << QStringLiteral("?");
+        }
+    }
+    return statement.sql + QStringLiteral(" <- [") + args.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
 struct ShapeCase {
@@ -62,6 +87,43 @@ TEST(StatementText, EachShapeWritesExactlyThisText)
          },
          "insert into `cel`.Mac (`M_INDEX`, `M_INDEXUSER`, `M``AC`) select `M_INDEX` + 40, `M_INDEXUSER` + 500, "
          "`M``AC` from Mac order by M_INDEX"},
+        {"highest customer reference", [] { return Shown(HighestCustomerReferenceQuery(T)); },
+         "select greatest(coalesce(max(k), 0), 0) from (select max(U_INDEX) k from `cel`.Userdb union all select "
+         "max(M_INDEXUSER) from `cel`.Mac union all select max(UFV_INDEXUSER) from `cel`.UserFvPozycje union all "
+         "select max(UU_INDEXUSER) from `cel`.UserUwagi union all select max(PZ_INDEXUSER) from `cel`.Pz union all "
+         "select max(O_INDEXUSER) from `cel`.Oplaty union all select max(UM_INDEXUSER) from `cel`.Umowy) m <- []"},
+        {"source customer keys", [] { return Shown(SourceCustomerKeysQuery()); },
+         "select (select min(U_INDEX) from Userdb where U_INDEX <= 0), (select min(M_INDEXUSER) from Mac where "
+         "M_INDEXUSER <= 0), (select min(UFV_INDEXUSER) from UserFvPozycje where UFV_INDEXUSER <= 0), (select "
+         "min(UU_INDEXUSER) from UserUwagi where UU_INDEXUSER <= 0) <- []"},
+        {"a batch of copied customers", [] { return Shown(CustomerBatchQuery(T, 500, 900, 120, 4000)); },
+         "select U_INDEX, if((U_SALDOZALEGLE + 0) > 0, (U_SALDOZALEGLE + 0), null), if((U_SALDO + 0) < 0 and "
+         "-(U_SALDO + 0) > coalesce((U_SALDOZALEGLE + 0), 0), -(U_SALDO + 0) - coalesce((U_SALDOZALEGLE + 0), 0), "
+         "null), if(coalesce((U_SALDOZALEGLE + 0), 0) = 0 and (U_SALDO + 0) > 0, (U_SALDO + 0), null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_NAZWISKO) <= :p1, hex(cast(U_NAZWISKO as "
+         "binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_IMIE) <= :p1, hex(cast(U_IMIE as binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_ADR_ULICA) <= :p1, hex(cast(U_ADR_ULICA as "
+         "binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_ADR_NRDOMU) <= :p1, hex(cast(U_ADR_NRDOMU as "
+         "binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_ADR_NRLOKALU) <= :p1, hex(cast(U_ADR_NRLOKALU as "
+         "binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_ADR_KOD) <= :p1, hex(cast(U_ADR_KOD as binary)), "
+         "null)"
+         ", if((U_SALDOZALEGLE > 0 or U_SALDO < 0) and octet_length(U_ADR_MIEJSCOWOSC) <= :p1, "
+         "hex(cast(U_ADR_MIEJSCOWOSC as binary)), "
+         "null)"
+         ", coalesce((U_SALDOZALEGLE > 0 or U_SALDO < 0) and ("
+         "octet_length(U_NAZWISKO) > :p1 or octet_length(U_IMIE) > :p1 or octet_length(U_ADR_ULICA) > :p1 or "
+         "octet_length(U_ADR_NRDOMU) > :p1 or octet_length(U_ADR_NRLOKALU) > :p1 or octet_length(U_ADR_KOD) > :p1 or "
+         "octet_length(U_ADR_MIEJSCOWOSC) > :p1), 0) "
+         "from `cel`.Userdb where U_INDEX>:p2 and U_INDEX<=:p3 order by U_INDEX limit 4000 <- [120, 500, 900]"},
         {"requests head", [] { return RequestsHead(T); },
          "insert `cel`.Pz(PZ_INDEXUSER, PZ_DATAWYSTAWIENIA, PZ_UWAGI, PZ_DATAPLATNOSCI, PZ_OPERATORID, "
          "PZ_FORMAPLATNOSCI, PZ_KWOTAWPLACONA, PZ_KWOTADOZAPLATY, PZ_KWOTAROZLICZONA, PZ_KWOTADOROZLICZENIA, "
@@ -159,6 +221,33 @@ TEST(StatementText, LiteralsAreQuotedAndEscapedInPlace)
         w << QStringLiteral("(") << Literal{c.value} << QStringLiteral(")");
         EXPECT_EQ(w.Sql().toStdString(), std::string("(") + c.expected + ")");
         EXPECT_EQ(LiteralText(c.value).toStdString(), c.expected);
+    }
+}
+
+// Rows go into a statement while it stays within the limit: one that would
+// take it one character over starts the next statement.
+TEST(StatementText, BatchInsertCutsAtTheLimit)
+{
+    const QString head = QStringLiteral("insert t values ");  // 16 characters
+    const QString row = QStringLiteral("(1)");
+    // Head and two rows with their comma: 16 + 3 + 2 + 3 = 24.
+    const struct {
+        int limit;
+        const char* statements;
+    } cases[] = {
+        {24, "insert t values (1), (1) | insert t values (1)"},
+        {23, "insert t values (1) | insert t values (1) | insert t values (1)"},
+        {29, "insert t values (1), (1), (1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        QStringList sent;
+        BatchInsert insert(head, QStringLiteral("t"), c.limit, [&sent](const QString& sql) { sent << sql; });
+        for (int i = 0; i < 3; ++i)
+            insert.Add(row);
+        insert.Flush();
+        EXPECT_EQ(sent.join(QStringLiteral(" | ")).toStdString(), c.statements);
+        EXPECT_EQ(insert.Rows(), 3);
     }
 }
 

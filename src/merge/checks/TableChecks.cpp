@@ -205,7 +205,11 @@ CopiedColumns CheckCopiedColumns()
     return copied;
 }
 
-void CheckSourceCustomerKeys()
+namespace {
+
+// The source tables copied whole that customers own, in the catalogue's
+// order: a table's position is its column in SourceCustomerKeysQuery.
+std::vector<const WrittenTable*> OwnedCopiedWhole()
 {
     // The contracts are left out: only those of copied customers move, found
     // by their owner.
@@ -213,12 +217,25 @@ void CheckSourceCustomerKeys()
     for (const WrittenTable& table : kWrittenTables)
         if (table.written == Written::CopiedWhole && table.owner)
             owned.push_back(&table);
+    return owned;
+}
+
+}  // namespace
+
+SqlStatement SourceCustomerKeysQuery()
+{
     QString sql = QStringLiteral("select ");
-    for (const WrittenTable* table : owned)
+    for (const WrittenTable* table : OwnedCopiedWhole())
         sql += QString::fromLatin1(sql.size() > 7 ? ", " : "") + QStringLiteral("(select min(")
                + QLatin1String(table->owner) + QStringLiteral(") from ") + QLatin1String(table->name)
                + QStringLiteral(" where ") + QLatin1String(table->owner) + QStringLiteral(" <= 0)");
-    QueryPtr q = OpenQuery(sql);
+    return {sql, {}};
+}
+
+void CheckSourceCustomerKeys()
+{
+    const std::vector<const WrittenTable*> owned = OwnedCopiedWhole();
+    QueryPtr q = OpenQuery(SourceCustomerKeysQuery());
     for (int i = 0; i < static_cast<int>(owned.size()); ++i) {
         Field& lowest = q->Fields(i);
         if (lowest.IsNull())

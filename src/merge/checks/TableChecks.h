@@ -1,5 +1,7 @@
 #pragma once
 // Checks of the tables a merge run writes, made before anything is written.
+#include "sqlhelpers/SqlStatement.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -39,5 +41,8 @@ CopiedColumns CheckCopiedColumns();
 // of 0 or below would land on a customer the target already has. Throws
 // Exception naming the table, the column and the lowest key.
 void CheckSourceCustomerKeys();
+// Its read: the lowest owner key of 0 or below of each source table copied
+// whole that customers own, NULL where there is none.
+SqlStatement SourceCustomerKeysQuery();
 
 }  // namespace harvoln

@@ -36,8 +36,8 @@ QString StatementTooLong(const QString& what, long long statementBytes, int limi
         .arg(statementBytes + kFraming);
 }
 
-BatchInsert::BatchInsert(QString head, QString table, int limit)
-    : head_(std::move(head)), table_(std::move(table)), limit_(limit)
+BatchInsert::BatchInsert(QString head, QString table, int limit, Send send)
+    : head_(std::move(head)), table_(std::move(table)), limit_(limit), send_(std::move(send))
 {
 }
 
@@ -64,7 +64,10 @@ void BatchInsert::Flush()
 {
     if (sql_.isEmpty())
         return;
-    ExecQuery(sql_);
+    if (send_)
+        send_(sql_);
+    else
+        ExecQuery(sql_);
     sql_.clear();
 }
 

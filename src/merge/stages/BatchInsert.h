@@ -5,6 +5,8 @@
 // value written in place), so any cut between them means the same.
 #include <QString>
 
+#include <functional>
+
 namespace harvoln {
 
 // The longest statement a run sends: the server's max_allowed_packet less
@@ -20,9 +22,13 @@ QString StatementTooLong(const QString& what, long long statementBytes, int limi
 
 class BatchInsert {
 public:
+    // Where each statement goes once cut: `send` when given (a test reads
+    // the cuts), else it runs on the shared connection.
+    using Send = std::function<void(const QString& sql)>;
+
     // `head`: "insert ... values "; `table`: for the message when a single
     // row does not fit.
-    BatchInsert(QString head, QString table, int limit);
+    BatchInsert(QString head, QString table, int limit, Send send = {});
     ~BatchInsert() = default;
     BatchInsert(const BatchInsert&) = delete;
     BatchInsert& operator=(const BatchInsert&) = delete;
@@ -38,6 +44,7 @@ private:
     QString head_;
     QString table_;
     int limit_;
+    Send send_;
     QString sql_;
     int rows_ = 0;
 };

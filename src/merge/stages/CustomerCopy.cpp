@@ -10,23 +10,6 @@ namespace harvoln {
 
 namespace {
 
-// The highest customer key the target knows of: among its customers and
-// every owner column of the tables the run writes to. Rows of a deleted
-// customer keep its key; a copied customer given that key would inherit
-// them, and the numbering would take them for its own. Never below 0: a
-// target without customers keeps the source's keys however its other rows
-// point below 0.
-int HighestCustomerReference(const QString& T)
-{
-    QString sql = QStringLiteral("select greatest(coalesce(max(k), 0), 0) from (select max(U_INDEX) k from ") + T
-                  + QStringLiteral(".Userdb");
-    for (const WrittenTable& table : kWrittenTables)
-        if (OwnedByCustomer(table))
-            sql += QStringLiteral(" union all select max(") + QLatin1String(table.owner) + QStringLiteral(") from ") + T
-                   + QLatin1Char('.') + QLatin1String(table.name);
-    return GetAsInteger(sql + QStringLiteral(") m"));
-}
-
 // "<column> + <value>"
 ColumnReplacement Shifted(const QString& column, int by)
 {
@@ -49,6 +32,17 @@ QString CopyStatement(const QString& T, const QString& table, const QString& key
 
 }  // namespace
 
+SqlStatement HighestCustomerReferenceQuery(const QString& T)
+{
+    QString sql = QStringLiteral("select greatest(coalesce(max(k), 0), 0) from (select max(U_INDEX) k from ") + T
+                  + QStringLiteral(".Userdb");
+    for (const WrittenTable& table : kWrittenTables)
+        if (OwnedByCustomer(table))
+            sql += QStringLiteral(" union all select max(") + QLatin1String(table.owner) + QStringLiteral(") from ") + T
+                   + QLatin1Char('.') + QLatin1String(table.name);
+    return {sql + QStringLiteral(") m"), {}};
+}
+
 QString CustomerCopyStatement(const QString& T, const QStringList& columns, int customerNumbers, int offsetUser,
                               int group)
 {
@@ -69,7 +63,7 @@ void CopyCustomers(RunContext& run)
     const QString T = QuotedTarget();
     RunState& state = run.state;
 
-    state.OffsetUser = HighestCustomerReference(T);
+    state.OffsetUser = GetAsInteger(HighestCustomerReferenceQuery(T));
     const int customerNumbers =
         GetAsInteger(QStringLiteral("select max(U_NRKLIENTA) from ") + T + QStringLiteral(".Userdb"));
 

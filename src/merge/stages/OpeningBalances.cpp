@@ -181,30 +181,7 @@ int InlineNameBytes(const QString& head, int statementLimit)
 CustomerBatch ReadCustomers(const QString& T, int after, int last, const NameIntroducers& introducers,
                             int inlineNameBytes, int batchCustomers)
 {
-    const QString z = QStringLiteral("(U_SALDOZALEGLE + 0)");
-    const QString s = QStringLiteral("(U_SALDO + 0)");
-    // Names and addresses, as their bytes, only of customers that may get a
-    // request, and whether one of them is too long for that.
-    const QString mayGetRequest = QStringLiteral("(U_SALDOZALEGLE > 0 or U_SALDO < 0)");
-    QString names;
-    QStringList longer;
-    for (const char* column : kNameColumns) {
-        const QString name = QLatin1String(column);
-        names += QStringLiteral(", if(") + mayGetRequest + QStringLiteral(" and octet_length(") + name
-                 + QStringLiteral(") <= :p1, hex(cast(") + name + QStringLiteral(" as binary)), null)");
-        longer << QStringLiteral("octet_length(") + name + QStringLiteral(") > :p1");
-    }
-    names += QStringLiteral(", coalesce(") + mayGetRequest + QStringLiteral(" and (")
-             + longer.join(QStringLiteral(" or ")) + QStringLiteral("), 0)");
-    QueryPtr q = OpenQuery(QStringLiteral("select U_INDEX, if(") + z + QStringLiteral(" > 0, ") + z
-                               + QStringLiteral(", null), if(") + s + QStringLiteral(" < 0 and -") + s
-                               + QStringLiteral(" > coalesce(") + z + QStringLiteral(", 0), -") + s
-                               + QStringLiteral(" - coalesce(") + z + QStringLiteral(", 0), null), if(coalesce(") + z
-                               + QStringLiteral(", 0) = 0 and ") + s + QStringLiteral(" > 0, ") + s
-                               + QStringLiteral(", null)") + names + QStringLiteral(" from ") + T
-                               + QStringLiteral(".Userdb where U_INDEX>:p2 and U_INDEX<=:p3 order by U_INDEX limit ")
-                               + QString::number(batchCustomers),
-                           {inlineNameBytes, after, last});
+    QueryPtr q = OpenQuery(CustomerBatchQuery(T, after, last, inlineNameBytes, batchCustomers));
     CustomerBatch batch;
     batch.reserve(static_cast<std::size_t>(q->RecordCount()));
     constexpr int kLongNames = 4 + static_cast<int>(kNameCount);
@@ -399,6 +376,33 @@ void ShowProgressMarks(MergeView& view, const CustomerBatch& batch)
 }
 
 }  // namespace
+
+SqlStatement CustomerBatchQuery(const QString& T, int after, int last, int inlineNameBytes, int batchCustomers)
+{
+    const QString z = QStringLiteral("(U_SALDOZALEGLE + 0)");
+    const QString s = QStringLiteral("(U_SALDO + 0)");
+    // Names and addresses, as their bytes, only of customers that may get a
+    // request, and whether one of them is too long for that.
+    const QString mayGetRequest = QStringLiteral("(U_SALDOZALEGLE > 0 or U_SALDO < 0)");
+    QString names;
+    QStringList longer;
+    for (const char* column : kNameColumns) {
+        const QString name = QLatin1String(column);
+        names += QStringLiteral(", if(") + mayGetRequest + QStringLiteral(" and octet_length(") + name
+                 + QStringLiteral(") <= :p1, hex(cast(") + name + QStringLiteral(" as binary)), null)");
+        longer << QStringLiteral("octet_length(") + name + QStringLiteral(") > :p1");
+    }
+    names += QStringLiteral(", coalesce(") + mayGetRequest + QStringLiteral(" and (")
+             + longer.join(QStringLiteral(" or ")) + QStringLiteral("), 0)");
+    return {QStringLiteral("select U_INDEX, if(") + z + QStringLiteral(" > 0, ") + z + QStringLiteral(", null), if(")
+                + s + QStringLiteral(" < 0 and -") + s + QStringLiteral(" > coalesce(") + z + QStringLiteral(", 0), -")
+                + s + QStringLiteral(" - coalesce(") + z + QStringLiteral(", 0), null), if(coalesce(") + z
+                + QStringLiteral(", 0) = 0 and ") + s + QStringLiteral(" > 0, ") + s + QStringLiteral(", null)") + names
+                + QStringLiteral(" from ") + T
+                + QStringLiteral(".Userdb where U_INDEX>:p2 and U_INDEX<=:p3 order by U_INDEX limit ")
+                + QString::number(batchCustomers),
+            {inlineNameBytes, after, last}};
+}
 
 DocumentKeysBefore WriteOpeningBalances(RunContext& run)
 {

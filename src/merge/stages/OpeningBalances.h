@@ -3,6 +3,7 @@
 // payment, its latest contract with it, batch by batch.
 #include "merge/MergeFrame.h"
 #include "merge/stages/StatementWriter.h"
+#include "sqlhelpers/SqlStatement.h"
 
 #include <QDate>
 
@@ -22,6 +23,15 @@ struct DocumentKeysBefore {
 // baselines, then writes the opening balances and transfers the latest
 // contracts, batch by batch.
 DocumentKeysBefore WriteOpeningBalances(RunContext& run);
+
+// The read of a batch of copied customers of the target `T`, keys above
+// `after` up to `last`, at most `batchCustomers`: each one's key, its
+// opening-balance amounts as the server reads and subtracts its balances
+// (overdue, the debt beyond it, a credit; NULL for none), then, for a
+// customer that may get a request, its name and address columns as hex of
+// their bytes where each is at most `inlineNameBytes` long, and whether one
+// is longer.
+SqlStatement CustomerBatchQuery(const QString& T, int after, int last, int inlineNameBytes, int batchCustomers);
 
 // The rows it writes, as their text (every value a literal in place).
 
