@@ -525,7 +525,7 @@ void Connection::Rollback()
     Execute(QByteArrayLiteral("ROLLBACK"), false);
 }
 
-std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows)
+std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement, bool wantRows, long long keepRows)
 {
     if (!mysql_)
         throw Exception(QStringLiteral("Brak połączenia z bazą danych %1").arg(name_));
@@ -537,9 +537,9 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
                 .arg(name_));
     ObserverScope scope(*this, observers_);
     scope.Announce(statement);
-    MYSQL_RES* raw = nullptr;
-    const bool ran = waiting_ ? RunWhileWaiting(statement, raw) : RunOnServer(statement, raw);
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> stored(raw, &mysql_free_result);
+    std::unique_ptr<StatementResult> result;
+    const bool ran = waiting_ ? RunWhileWaiting(statement, wantRows, keepRows, result)
+                              : RunOnServer(statement, wantRows, keepRows, result);
     if (!ran)
         RaiseError();
     if (!wantRows)
@@ -549,39 +549,51 @@ std::unique_ptr<StatementResult> Connection::Execute(const QByteArray& statement
     // as a number its leading digits.
     if (mysql_warning_count(mysql_) > 0)
         RaiseReadWarning();
-
-    auto result = std::make_unique<StatementResult>();
-    if (!stored)
-        return result;
-    const unsigned columns = mysql_num_fields(stored.get());
-    const MYSQL_FIELD* fields = mysql_fetch_fields(stored.get());
-    for (unsigned i = 0; i < columns; ++i) {
-        result->columnNames.append(FromCp1250(QByteArray(fields[i].name, fields[i].name_length)));
-        result->columnTypes.push_back(fields[i].type);
-        result->columnFlags.push_back(fields[i].flags);
-        result->columnCharsets.push_back(fields[i].charsetnr);
-    }
-    result->rows.reserve(mysql_num_rows(stored.get()));
-    while (MYSQL_ROW row = mysql_fetch_row(stored.get())) {
-        const unsigned long* lengths = mysql_fetch_lengths(stored.get());
-        std::vector<std::unique_ptr<QByteArray>> values;
-        values.reserve(columns);
-        for (unsigned i = 0; i < columns; ++i)
-            values.push_back(row[i] ? std::make_unique<QByteArray>(row[i], static_cast<qsizetype>(lengths[i]))
-                                    : nullptr);
-        result->rows.push_back(std::move(values));
-    }
     return result;
 }
 
-bool Connection::RunOnServer(const QByteArray& statement, MYSQL_RES*& stored)
+bool Connection::RunOnServer(const QByteArray& statement, bool wantRows, long long keepRows,
+                             std::unique_ptr<StatementResult>& result)
 {
-    stored = nullptr;
+    result = wantRows ? std::make_unique<StatementResult>() : nullptr;
     if (mysql_real_query(mysql_, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
         return false;
-    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> result(mysql_store_result(mysql_), &mysql_free_result);
-    if (!result && mysql_field_count(mysql_) != 0)
+    // Rows that are not kept are not stored either: read one at a time and
+    // dropped.
+    const bool keepAll = wantRows && keepRows < 0;
+    std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> read(
+        keepAll ? mysql_store_result(mysql_) : mysql_use_result(mysql_), &mysql_free_result);
+    if (!read && mysql_field_count(mysql_) != 0)
         return false;
+    if (read) {
+        const unsigned columns = mysql_num_fields(read.get());
+        if (wantRows) {
+            const MYSQL_FIELD* fields = mysql_fetch_fields(read.get());
+            for (unsigned i = 0; i < columns; ++i) {
+                result->columnNames.append(FromCp1250(QByteArray(fields[i].name, fields[i].name_length)));
+                result->columnTypes.push_back(fields[i].type);
+                result->columnFlags.push_back(fields[i].flags);
+                result->columnCharsets.push_back(fields[i].charsetnr);
+            }
+            if (keepAll)
+                result->rows.reserve(mysql_num_rows(read.get()));
+        }
+        while (MYSQL_ROW row = mysql_fetch_row(read.get())) {
+            if (!wantRows || (!keepAll && static_cast<long long>(result->rows.size()) >= keepRows))
+                continue;
+            const unsigned long* lengths = mysql_fetch_lengths(read.get());
+            std::vector<std::unique_ptr<QByteArray>> values;
+            values.reserve(columns);
+            for (unsigned i = 0; i < columns; ++i)
+                values.push_back(row[i] ? std::make_unique<QByteArray>(row[i], static_cast<qsizetype>(lengths[i]))
+                                        : nullptr);
+            result->rows.push_back(std::move(values));
+        }
+        // Rows read one at a time end early on a failure (a broken
+        // connection, a statement killed halfway).
+        if (mysql_errno(mysql_) != 0)
+            return false;
+    }
     // Further results (a procedure's status) are drained to keep the
     // connection in step.
     while (mysql_more_results(mysql_)) {
@@ -590,15 +602,16 @@ bool Connection::RunOnServer(const QByteArray& statement, MYSQL_RES*& stored)
         if (MYSQL_RES* extra = mysql_store_result(mysql_))
             mysql_free_result(extra);
     }
-    stored = result.release();
     return true;
 }
 
-bool Connection::RunWhileWaiting(const QByteArray& statement, MYSQL_RES*& stored)
+bool Connection::RunWhileWaiting(const QByteArray& statement, bool wantRows, long long keepRows,
+                                 std::unique_ptr<StatementResult>& result)
 {
     // The connection is the worker's alone until it has ended: this thread
     // only calls the handler meanwhile.
-    std::future<bool> ran = std::async(std::launch::async, [&] { return RunOnServer(statement, stored); });
+    std::future<bool> ran =
+        std::async(std::launch::async, [&] { return RunOnServer(statement, wantRows, keepRows, result); });
     busy_ = true;
     std::exception_ptr failure;
     while (ran.wait_for(waitingEvery_) != std::future_status::ready) {
@@ -613,9 +626,7 @@ bool Connection::RunWhileWaiting(const QByteArray& statement, MYSQL_RES*& stored
     busy_ = false;
     const bool ok = ran.get();
     if (failure) {
-        if (stored)
-            mysql_free_result(stored);
-        stored = nullptr;
+        result.reset();
         std::rethrow_exception(failure);
     }
     return ok;

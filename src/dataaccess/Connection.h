@@ -86,11 +86,13 @@ public:
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
 
-    // Sends one statement text (already in cp1250). With wantRows the whole
-    // result is stored and returned. Fails with EDatabaseError; a statement
-    // sent while another one waits for the server (from the waiting
-    // handler) fails with Exception.
-    std::unique_ptr<StatementResult> Execute(const QByteArray& statement, bool wantRows);
+    // Sends one statement text (already in cp1250). With wantRows the
+    // result is returned: all its rows, or at most the first `keepRows`
+    // when that is not negative (the others are read off the connection and
+    // dropped, so a read of a whole table costs no memory for them). Fails
+    // with EDatabaseError; a statement sent while another one waits for the
+    // server (from the waiting handler) fails with Exception.
+    std::unique_ptr<StatementResult> Execute(const QByteArray& statement, bool wantRows, long long keepRows = -1);
 
     // While a handler is set, the client library waits for each statement
     // on a thread of its own and `waiting` is called on this thread every
@@ -131,13 +133,15 @@ private:
     void Adopt(Query* query);
     void Release(Query* query);
     [[noreturn]] void RaiseError() const;
-    // The client library's part of a statement: sends it, stores its result
-    // in `stored` and drains any further results. False on a failure, whose
-    // error the connection holds.
-    bool RunOnServer(const QByteArray& statement, st_mysql_res*& stored);
+    // The client library's part of a statement: sends it, reads its result
+    // into `result` (with wantRows; as Execute keeps its rows) and drains any
+    // further results. False on a failure, whose error the connection holds.
+    bool RunOnServer(const QByteArray& statement, bool wantRows, long long keepRows,
+                     std::unique_ptr<StatementResult>& result);
     // RunOnServer on a thread of its own, calling the waiting handler
     // meanwhile.
-    bool RunWhileWaiting(const QByteArray& statement, st_mysql_res*& stored);
+    bool RunWhileWaiting(const QByteArray& statement, bool wantRows, long long keepRows,
+                         std::unique_ptr<StatementResult>& result);
     // Fails with EDatabaseError naming the warnings of the last statement.
     [[noreturn]] void RaiseReadWarning() const;
     // The value of a name parameter in cp1250; fails with Exception when

@@ -169,7 +169,7 @@ QByteArray Query::Run(bool wantRows)
         throw Exception(QStringLiteral("Zapytanie nie ma połączenia z bazą danych"));
     Close();
     const QByteArray statement = StatementText();
-    std::unique_ptr<StatementResult> result = connection_->Execute(statement, wantRows);
+    std::unique_ptr<StatementResult> result = connection_->Execute(statement, wantRows, rowsKept_);
     if (result) {
         for (int column = 0; column < result->columnNames.size(); ++column)
             fields_.push_back(std::make_unique<Field>(

@@ -45,6 +45,11 @@ public:
     // value as an SQL literal. Fails on a parameter still of type ftUnknown.
     QByteArray StatementText() const;
 
+    // How many rows Open keeps: all (negative, the default), or at most the
+    // first `rows`, the others read off the connection and dropped (a read
+    // made for its success alone holds nothing of a large table).
+    void SetRowsKept(long long rows) { rowsKept_ = rows; }
+
     // Runs a statement that returns rows; the cursor stands on the first row.
     void Open();
     // Runs a statement that returns no rows.
@@ -83,6 +88,7 @@ private:
     ParsedSql parsed_;
     std::vector<std::unique_ptr<Param>> params_;
 
+    long long rowsKept_ = -1;
     bool active_ = false;
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<std::vector<std::unique_ptr<QByteArray>>> rows_;  // null entry = NULL

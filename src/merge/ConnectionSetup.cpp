@@ -126,7 +126,9 @@ bool NawiazPolaczenie(MergeView& view)
         Dc1->Open();
         Database = Dc1;
 
-        OpenQuery(QStringLiteral("select 1 from Userdb"));
+        // Opened for the access it proves: the rows are not read, and none is
+        // held (a million customers would cost the client 150 MiB).
+        OpenQueryKeepingNoRows(QStringLiteral("select 1 from Userdb"));
         view.LogAddLine(QStringLiteral("Podłączenie do żródlowej OK"));
         result = true;
     } catch (...) {
@@ -137,7 +139,7 @@ bool NawiazPolaczenie(MergeView& view)
 
     BazaDocelowa = settings.target;
     try {
-        OpenQuery(QStringLiteral("select 1 from ") + QuotedTarget() + QStringLiteral(".Userdb"));
+        OpenQueryKeepingNoRows(QStringLiteral("select 1 from ") + QuotedTarget() + QStringLiteral(".Userdb"));
         view.LogAddLine(QStringLiteral("Podłączenie do docelowej OK"));
     } catch (...) {
         ShowErrorDialogQuietly(view, QStringLiteral("Nie mogę się połączyć z bazą danych (docelową)"),

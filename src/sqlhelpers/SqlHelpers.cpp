@@ -169,6 +169,13 @@ QueryPtr OpenQuery(const QString& sql, const ArgList& Args)
     return Opened(MakeTempTQuery(sql, Args));
 }
 
+void OpenQueryKeepingNoRows(const QString& sql)
+{
+    QueryPtr query = MakeTempTQuery(sql);
+    query->SetRowsKept(0);
+    Opened(std::move(query));
+}
+
 void ExecQuery(const QString& sql, const ArgList& Args)
 {
     const QueryPtr query = MakeTempTQuery(sql, Args);

@@ -31,6 +31,10 @@ QueryPtr MakeTempTQuery(const QString& sql, const ArgList& Args);
 
 QueryPtr OpenQuery(const QString& sql);
 QueryPtr OpenQuery(const QString& sql, const ArgList& Args);
+// OpenQuery for the statement's success alone: no row is kept (they are
+// read off the connection and dropped), the query shows none, and a
+// failure is named as OpenQuery's.
+void OpenQueryKeepingNoRows(const QString& sql);
 
 void ExecQuery(const QString& sql, const ArgList& Args = {});
 QString GetAsString(const QString& sql, const ArgList& Args = {});

@@ -39,6 +39,56 @@ TEST_F(QueryTest, ResultIsHeldWholeWhileOtherStatementsRun)
     EXPECT_THROW(rows->FieldByName(QStringLiteral("brak")), Exception);
 }
 
+// A query that keeps some rows, or none, shows those; the others are read
+// off the connection, which answers the next statement in step, on the
+// caller's thread and on the waiting handler's worker alike.
+TEST_F(QueryTest, RowsKeptAtMostTheFirstOnesTheRestDropped)
+{
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t") + " VALUES (1),(2),(3),(4),(5)");
+    const struct {
+        long long kept;
+        std::vector<int> rows;
+    } cases[] = {{-1, {1, 2, 3, 4, 5}}, {0, {}}, {2, {1, 2}}, {9, {1, 2, 3, 4, 5}}};
+    for (const bool waiting : {false, true}) {
+        connection_->SetWaitingHandler(waiting ? std::function<void()>([] {}) : std::function<void()>());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "kept " << c.kept << (waiting ? ", while waiting" : ""));
+            Query query(nullptr, connection_.get());
+            query.AddSQL(QStringLiteral("SELECT id FROM t ORDER BY id"));
+            query.SetRowsKept(c.kept);
+            query.Open();
+            std::vector<int> read;
+            for (; !query.Eof(); query.Next())
+                read.push_back(query.Fields(0).AsInteger());
+            EXPECT_EQ(read, c.rows);
+            EXPECT_EQ(query.FieldCount(), 1);
+            EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM t"))->Fields(0).AsInteger(), 5);
+        }
+    }
+    connection_->SetWaitingHandler({});
+}
+
+// Rows read one at a time still end in the server's failure when it comes
+// after the first rows, and in its warnings.
+TEST_F(QueryTest, DroppedRowsStillFailAndWarn)
+{
+    db().Exec("CREATE TABLE " + Table("t") + " (id INT); INSERT INTO " + Table("t") + " VALUES (1),(2),(3),(4),(5)");
+    const char* const statements[] = {
+        // "Subquery returns more than 1 row", from the fourth row on.
+        "SELECT id, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE id > 3) FROM t ORDER BY id",
+        // A text read as a number: its leading digits and a warning.
+        "SELECT id, '7x' + 0 FROM t ORDER BY id",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        Query query(nullptr, connection_.get());
+        query.AddSQL(QString::fromLatin1(statement));
+        query.SetRowsKept(0);
+        EXPECT_THROW(query.Open(), EDatabaseError);
+        EXPECT_EQ(Run(QStringLiteral("SELECT COUNT(*) FROM t"))->Fields(0).AsInteger(), 5);
+    }
+}
+
 TEST_F(QueryTest, StatementWithoutRowsOpensEmpty)
 {
     auto query = Run(QStringLiteral("SELECT 1 FROM DUAL WHERE 1 = 0"));
