@@ -184,9 +184,9 @@ QString SameAsStored(const TargetColumn& column, const QString& stored, const QS
     return QStringLiteral("(cast((%1) as binary) <=> cast(%2 as binary))").arg(stored, AsStored(column, expected));
 }
 
-void RowComparison::Add(const TargetColumn& column, const QString& stored, const QString& expected)
+void RowComparison::Add(const TargetColumn& column, const QString& stored, const QString& expected, Expected kind)
 {
-    columns_.push_back({column, stored, expected});
+    columns_.push_back({column, stored, expected, kind});
 }
 
 QString RowComparison::AllSame() const
@@ -243,9 +243,21 @@ QStringList RowComparison::StoredParts() const
 QStringList RowComparison::ExpectedParts() const
 {
     QStringList parts;
+    int constant = 0;
     for (const Compared& c : columns_)
-        parts << ExpectedPart(c.column, c.expected);
+        parts << (c.kind == Expected::Constant ? QStringLiteral("kc.p%1").arg(++constant)
+                                               : ExpectedPart(c.column, c.expected));
     return parts;
+}
+
+QString RowComparison::ConstantParts() const
+{
+    QStringList parts;
+    for (const Compared& c : columns_)
+        if (c.kind == Expected::Constant)
+            parts << ExpectedPart(c.column, c.expected) + QStringLiteral(" p%1").arg(parts.size() + 1);
+    return QStringLiteral("(select ") + (parts.isEmpty() ? QStringLiteral("0 p0") : parts.join(QStringLiteral(", ")))
+           + QStringLiteral(") kc");
 }
 
 QString RowComparison::ColumnAt(int place) const

@@ -55,12 +55,17 @@ QString RowChecksum(const QStringList& parts);
 QMap<QString, TargetColumns> ReadTargetColumnsOf(const QStringList& tables);
 QMap<QString, QStringList> ReadSourceColumnsOf(const QStringList& tables);
 
+// Whether a column's expected value differs from row to row or is one
+// value for every row (a text the rules write, a day, a group's key).
+enum class Expected { PerRow, Constant };
+
 // Columns of one row compared at once. Its expressions tell whether the
 // whole row agrees and, where it does not, the first column that differs
 // with both of its values.
 class RowComparison {
 public:
-    void Add(const TargetColumn& column, const QString& stored, const QString& expected);
+    void Add(const TargetColumn& column, const QString& stored, const QString& expected,
+             Expected kind = Expected::PerRow);
 
     bool IsEmpty() const { return columns_.empty(); }
     // "(same1 and same2 ...)"; "1" for no column.
@@ -74,15 +79,21 @@ public:
     // The name of the column at a 1-based place.
     QString ColumnAt(int place) const;
     // The parts of a row's checksum: of the stored values, of the
-    // expected ones.
+    // expected ones. A constant's expected part is read from
+    // ConstantParts, which the expected rows must be joined to.
     QStringList StoredParts() const;
     QStringList ExpectedParts() const;
+    // "(select part p1, ...) kc": the constants' expected parts, worked
+    // out once. Written into every row's checksum instead, each would be
+    // converted again for each row.
+    QString ConstantParts() const;
 
 private:
     struct Compared {
         TargetColumn column;
         QString stored;
         QString expected;
+        Expected kind;
     };
     QString FirstCase(const std::function<QString(const Compared&)>& value, const QString& otherwise) const;
     std::vector<Compared> columns_;

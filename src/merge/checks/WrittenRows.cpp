@@ -169,17 +169,19 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
             expectedValue = s + QStringLiteral(" + ") + Num(merge.OffsetUser);
         else if (customers && column.compare(QLatin1String("U_NRKLIENTA"), Qt::CaseInsensitive) == 0)
             expectedValue = s + QStringLiteral(" + ") + numberShift;
-        else if (customers && column.compare(QLatin1String("U_GRUPA10"), Qt::CaseInsensitive) == 0)
+        const bool group = customers && column.compare(QLatin1String("U_GRUPA10"), Qt::CaseInsensitive) == 0;
+        if (group)
             expectedValue = Num(merge.group);
         const TargetColumn target = Column(columns, name, column);
-        row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), expectedValue);
+        row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), expectedValue,
+                group ? Expected::Constant : Expected::PerRow);
     }
     QueryPtr q =
         OpenQuery(QStringLiteral("select s.n, t.n, s.h = t.h from (select count(*) n, ")
-                  + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey})) + QStringLiteral(" h from ") + name
-                  + QStringLiteral(" s) s, (select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Stored, {storedKey}))
-                  + QStringLiteral(" h from ") + Target(name) + QStringLiteral(" t where ")
-                  + owners.Of(QStringLiteral("t.") + owner) + QStringLiteral(") t"));
+                  + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey})) + QStringLiteral(" h from ")
+                  + row.ConstantParts() + QStringLiteral(", ") + name + QStringLiteral(" s) s, (select count(*) n, ")
+                  + ChecksumSum(PartsOf(row, Side::Stored, {storedKey})) + QStringLiteral(" h from ") + Target(name)
+                  + QStringLiteral(" t where ") + owners.Of(QStringLiteral("t.") + owner) + QStringLiteral(") t"));
     const long long expected = q->Fields(0).AsString().toLongLong();
     const long long actual = q->Fields(1).AsString().toLongLong();
     const bool same = !q->Fields(2).IsNull() && q->Fields(2).AsInteger() == 1;
@@ -264,14 +266,16 @@ struct NumberFigures {
     long long perCustomer = 0;
 };
 
-// "count(*), count(distinct N), min(N), max(N), count(distinct M)": the
-// figures of NumberFigures, in order.
+// "count(*) fn, count(distinct N) fd, min(N) ff, max(N) fl, count(distinct
+// M) fc": the figures of NumberFigures, in order, named for a derived
+// table; kNumberFigures reads them from it.
 QString NumberFiguresSql(const QString& number, const QString& onePerCustomer)
 {
-    return QStringLiteral("count(*), count(distinct ") + number + QStringLiteral("), min(") + number
-           + QStringLiteral("), max(") + number + QStringLiteral("), count(distinct ") + onePerCustomer
-           + QStringLiteral(")");
+    return QStringLiteral("count(*) fn, count(distinct ") + number + QStringLiteral(") fd, min(") + number
+           + QStringLiteral(") ff, max(") + number + QStringLiteral(") fl, count(distinct ") + onePerCustomer
+           + QStringLiteral(") fc");
 }
+const QString kNumberFigures = QStringLiteral("t.fn, t.fd, t.ff, t.fl, t.fc");
 
 NumberFigures ReadNumberFigures(Query& q, int at)
 {
@@ -339,22 +343,15 @@ QString OverdueRequest(const BalanceDays& days)
 
 // The requests the source's balances call for, one row each: every source
 // customer `s` joined to `a`, whose k is 1 for the overdue request and 2
-// for the one not yet due.
-QString CalledForRequests()
+// for the one not yet due; each with the row of `constants`.
+QString CalledForRequests(const QString& constants)
 {
-    return QStringLiteral(
-        " from Userdb s join (select 1 k union all select 2 k) a on (a.k = 1 and s.U_SALDOZALEGLE > 0) or (a.k = 2 "
-        "and s.U_SALDO < 0 and -s.U_SALDO > coalesce(s.U_SALDOZALEGLE, 0))");
+    return QStringLiteral(" from ") + constants
+           + QStringLiteral(
+               ", Userdb s join (select 1 k union all select 2 k) a on (a.k = 1 and s.U_SALDOZALEGLE > 0) or (a.k = "
+               "2 and s.U_SALDO < 0 and -s.U_SALDO > coalesce(s.U_SALDOZALEGLE, 0))");
 }
 const QString kOverdueArm = QStringLiteral("(a.k = 1)");
-
-QString RequestsCalledFor()
-{
-    return QStringLiteral(
-        "select coalesce(sum(U_SALDOZALEGLE > 0), 0) + coalesce(sum(U_SALDO < 0 and -U_SALDO > "
-        "coalesce(U_SALDOZALEGLE, "
-        "0)), 0) from Userdb");
-}
 
 // A request's columns and what each should hold, `overdue` telling its
 // kind; with `numberText` its number text too, which a checksum takes
@@ -365,32 +362,34 @@ RowComparison RequestRow(const MergedRows& merge, const TargetColumns& columns, 
     const BalanceDays days = DaysOf(merge.day);
     const QString amount = RequestAmount(overdue);
     const QString pz = QStringLiteral("Pz");
-    const std::pair<const char*, QString> expected[] = {
-        {"PZ_DATAWYSTAWIENIA", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.today)},
-        {"PZ_DATAPLATNOSCI", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.due)},
-        {"PZ_UWAGI", Text(kBilansOtwarcia)},
-        {"PZ_OPERATORID", QStringLiteral("0")},
-        {"PZ_FORMAPLATNOSCI", Text(kPrzelew)},
-        {"PZ_KWOTAWPLACONA", QStringLiteral("0")},
-        {"PZ_KWOTADOZAPLATY", amount},
-        {"PZ_KWOTAROZLICZONA", QStringLiteral("0")},
-        {"PZ_KWOTADOROZLICZENIA", amount},
-        {"PZ_SUMABRUTTO", amount},
-        {"PZ_NUMERTXT", QStringLiteral("concat(p.PZ_NUMER, %1)").arg(Text(Suffix(merge)))},
-        {"PZ_NAZWISKO", QStringLiteral("s.U_NAZWISKO")},
-        {"PZ_IMIE", QStringLiteral("s.U_IMIE")},
-        {"PZ_ADR_ULICA", QStringLiteral("s.U_ADR_ULICA")},
-        {"PZ_ADR_NRDOMU", QStringLiteral("s.U_ADR_NRDOMU")},
-        {"PZ_ADR_NRLOKALU", QStringLiteral("s.U_ADR_NRLOKALU")},
-        {"PZ_ADR_KOD", QStringLiteral("s.U_ADR_KOD")},
-        {"PZ_ADR_MIEJSCOWOSC", QStringLiteral("s.U_ADR_MIEJSCOWOSC")},
+    constexpr Expected each = Expected::PerRow;
+    constexpr Expected one = Expected::Constant;
+    const std::tuple<const char*, QString, Expected> expected[] = {
+        {"PZ_DATAWYSTAWIENIA", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.today), each},
+        {"PZ_DATAPLATNOSCI", QStringLiteral("if(%1, %2, %3)").arg(overdue, days.yesterday, days.due), each},
+        {"PZ_UWAGI", Text(kBilansOtwarcia), one},
+        {"PZ_OPERATORID", QStringLiteral("0"), one},
+        {"PZ_FORMAPLATNOSCI", Text(kPrzelew), one},
+        {"PZ_KWOTAWPLACONA", QStringLiteral("0"), one},
+        {"PZ_KWOTADOZAPLATY", amount, each},
+        {"PZ_KWOTAROZLICZONA", QStringLiteral("0"), one},
+        {"PZ_KWOTADOROZLICZENIA", amount, each},
+        {"PZ_SUMABRUTTO", amount, each},
+        {"PZ_NUMERTXT", QStringLiteral("concat(p.PZ_NUMER, %1)").arg(Text(Suffix(merge))), each},
+        {"PZ_NAZWISKO", QStringLiteral("s.U_NAZWISKO"), each},
+        {"PZ_IMIE", QStringLiteral("s.U_IMIE"), each},
+        {"PZ_ADR_ULICA", QStringLiteral("s.U_ADR_ULICA"), each},
+        {"PZ_ADR_NRDOMU", QStringLiteral("s.U_ADR_NRDOMU"), each},
+        {"PZ_ADR_NRLOKALU", QStringLiteral("s.U_ADR_NRLOKALU"), each},
+        {"PZ_ADR_KOD", QStringLiteral("s.U_ADR_KOD"), each},
+        {"PZ_ADR_MIEJSCOWOSC", QStringLiteral("s.U_ADR_MIEJSCOWOSC"), each},
     };
     RowComparison row;
-    for (const auto& [name, value] : expected) {
+    for (const auto& [name, value, kind] : expected) {
         if (!numberText && QLatin1String(name) == QLatin1String("PZ_NUMERTXT"))
             continue;
         const TargetColumn column = Column(columns, pz, QLatin1String(name));
-        row.Add(column, QStringLiteral("p.") + column.name, value);
+        row.Add(column, QStringLiteral("p.") + column.name, value, kind);
     }
     return row;
 }
@@ -416,15 +415,15 @@ QString CompareRequests(const MergedRows& merge, const Owners& owners, const Cat
     const RowComparison stored = RequestRow(merge, columns, OverdueRequest(DaysOf(merge.day)));
     const RowComparison expected = RequestRow(merge, columns, kOverdueArm);
     QueryPtr q = OpenQuery(
-        QStringLiteral("select (") + RequestsCalledFor() + QStringLiteral("), ")
+        QStringLiteral("select s.n, ") + kNumberFigures + QStringLiteral(", s.h = t.h from (select count(*) n, ")
+        + ChecksumSum(PartsOf(expected, Side::Expected,
+                              {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
+        + QStringLiteral(" h") + CalledForRequests(expected.ConstantParts()) + QStringLiteral(") s, (select ")
         + NumberFiguresSql(QStringLiteral("p.PZ_NUMER"), QStringLiteral("p.PZ_INDEXUSER, p.PZ_DATAWYSTAWIENIA"))
         + QStringLiteral(", ")
         + ChecksumSum(PartsOf(stored, Side::Stored, {QStringLiteral("p.PZ_INDEXUSER"), numberText}))
-        + QStringLiteral(" = (select ")
-        + ChecksumSum(PartsOf(expected, Side::Expected,
-                              {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
-        + CalledForRequests() + QStringLiteral(") from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
-        + owners.Of(QStringLiteral("p.PZ_INDEXUSER")));
+        + QStringLiteral(" h from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
+        + owners.Of(QStringLiteral("p.PZ_INDEXUSER")) + QStringLiteral(") t"));
     const long long calledFor = q->Fields(0).AsString().toLongLong();
     const NumberFigures figures = ReadNumberFigures(*q, 1);
     const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
@@ -452,18 +451,18 @@ QString CompareRequests(const MergedRows& merge, const Owners& owners, const Cat
 RowComparison PositionRow(const TargetColumns& columns, const QString& overdue)
 {
     const QString amount = RequestAmount(overdue);
-    const std::pair<const char*, QString> expected[] = {
-        {"PZP_NAZWAUSLUGI", Text(kBilansOtwarcia)},
-        {"PZP_ILOSC", QStringLiteral("1")},
-        {"PZP_JEDNMIARY", Text(QStringLiteral("szt."))},
-        {"PZP_SYMBOL", Text(QStringLiteral("BO"))},
-        {"PZP_WARTOSCBRUTTO", amount},
-        {"PZP_CENABRUTTO", amount},
+    const std::tuple<const char*, QString, Expected> expected[] = {
+        {"PZP_NAZWAUSLUGI", Text(kBilansOtwarcia), Expected::Constant},
+        {"PZP_ILOSC", QStringLiteral("1"), Expected::Constant},
+        {"PZP_JEDNMIARY", Text(QStringLiteral("szt.")), Expected::Constant},
+        {"PZP_SYMBOL", Text(QStringLiteral("BO")), Expected::Constant},
+        {"PZP_WARTOSCBRUTTO", amount, Expected::PerRow},
+        {"PZP_CENABRUTTO", amount, Expected::PerRow},
     };
     RowComparison row;
-    for (const auto& [name, value] : expected) {
+    for (const auto& [name, value, kind] : expected) {
         const TargetColumn column = Column(columns, QStringLiteral("PzPozycje"), QLatin1String(name));
-        row.Add(column, QStringLiteral("pp.") + column.name, value);
+        row.Add(column, QStringLiteral("pp.") + column.name, value, kind);
     }
     return row;
 }
@@ -491,7 +490,7 @@ QString CompareRequestPositions(const MergedRows& merge, const Owners& owners, c
             expected, Side::Expected,
             {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
              ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)").arg(kOverdueArm, days.yesterday, days.today))}))
-        + CalledForRequests() + QStringLiteral(") from ") + Target(QStringLiteral("PzPozycje"))
+        + CalledForRequests(expected.ConstantParts()) + QStringLiteral(") from ") + Target(QStringLiteral("PzPozycje"))
         + QStringLiteral(" pp join ") + Target(QStringLiteral("Pz"))
         + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours);
     const long long requests = counts->Fields(0).AsString().toLongLong();
@@ -517,15 +516,19 @@ RowComparison PaymentRow(const MergedRows& merge, const TargetColumns& columns)
 {
     const BalanceDays days = DaysOf(merge.day);
     const QString credit = QStringLiteral("if(coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0, s.U_SALDO, null)");
-    const std::pair<const char*, QString> expected[] = {
-        {"O_DATAWPLATY", days.today},          {"O_DATADODANIA", days.today},        {"O_UWAGI", Text(kBilansOtwarcia)},
-        {"O_OPERATORID", QStringLiteral("0")}, {"O_FORMAPLATNOSCI", Text(kPrzelew)}, {"O_KWOTA", credit},
-        {"O_KWOTADOROZLICZENIA", credit},
+    const std::tuple<const char*, QString, Expected> expected[] = {
+        {"O_DATAWPLATY", days.today, Expected::Constant},
+        {"O_DATADODANIA", days.today, Expected::Constant},
+        {"O_UWAGI", Text(kBilansOtwarcia), Expected::Constant},
+        {"O_OPERATORID", QStringLiteral("0"), Expected::Constant},
+        {"O_FORMAPLATNOSCI", Text(kPrzelew), Expected::Constant},
+        {"O_KWOTA", credit, Expected::PerRow},
+        {"O_KWOTADOROZLICZENIA", credit, Expected::PerRow},
     };
     RowComparison row;
-    for (const auto& [name, value] : expected) {
+    for (const auto& [name, value, kind] : expected) {
         const TargetColumn column = Column(columns, QStringLiteral("Oplaty"), QLatin1String(name));
-        row.Add(column, QStringLiteral("o.") + column.name, value);
+        row.Add(column, QStringLiteral("o.") + column.name, value, kind);
     }
     return row;
 }
@@ -536,17 +539,16 @@ QString ComparePayments(const MergedRows& merge, const Owners& owners, const Cat
     const RowComparison row = PaymentRow(merge, columns);
     const QString numberText = NumberTextSame(columns, QStringLiteral("Oplaty"), QStringLiteral("O_NUMERTXT"),
                                               QStringLiteral("o."), QStringLiteral("O_NUMER"), merge);
-    const QString calledFor =
-        QStringLiteral(" from Userdb s where coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0");
     QueryPtr q = OpenQuery(
-        QStringLiteral("select (select count(*)") + calledFor + QStringLiteral("), ")
-        + NumberFiguresSql(QStringLiteral("o.O_NUMER"), QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(", ")
-        + ChecksumSum(PartsOf(row, Side::Stored, {QStringLiteral("o.O_INDEXUSER"), numberText}))
-        + QStringLiteral(" = (select ")
+        QStringLiteral("select s.n, ") + kNumberFigures + QStringLiteral(", s.h = t.h from (select count(*) n, ")
         + ChecksumSum(
             PartsOf(row, Side::Expected, {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
-        + calledFor + QStringLiteral(") from ") + Target(QStringLiteral("Oplaty")) + QStringLiteral(" o where ")
-        + owners.Of(QStringLiteral("o.O_INDEXUSER")));
+        + QStringLiteral(" h from ") + row.ConstantParts()
+        + QStringLiteral(", Userdb s where coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0) s, (select ")
+        + NumberFiguresSql(QStringLiteral("o.O_NUMER"), QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(", ")
+        + ChecksumSum(PartsOf(row, Side::Stored, {QStringLiteral("o.O_INDEXUSER"), numberText}))
+        + QStringLiteral(" h from ") + Target(QStringLiteral("Oplaty")) + QStringLiteral(" o where ")
+        + owners.Of(QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(") t"));
     const long long expected = q->Fields(0).AsString().toLongLong();
     const NumberFigures figures = ReadNumberFigures(*q, 1);
     const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
@@ -582,18 +584,19 @@ RowComparison ContractRow(const MergedRows& merge, const Catalogue& catalogue)
             continue;  // a new key, below the target's lowest
         const QString s = QStringLiteral("s.") + QuoteIdentifier(column);
         QString value = s;
+        Expected kind = Expected::PerRow;
         if (upper == QLatin1String("UM_INDEXUSER"))
             value = s + QStringLiteral(" + ") + Num(merge.OffsetUser);
         else if (upper == QLatin1String("UM_OPIS"))
-            value = Text(kOpisUmowy);
+            value = Text(kOpisUmowy), kind = Expected::Constant;
         else if (upper == QLatin1String("UM_NUMERTXT"))
             value = QStringLiteral("concat(%1, %2)").arg(s, Text(kDopisekUmowy));
         else if (upper == QLatin1String("UM_NUMER"))
             value = s + QStringLiteral(" + ") + Num(kContractNumberShift);
         else if (upper == QLatin1String("UM_INDEXSZABLON"))
-            value = QStringLiteral("0");
+            value = QStringLiteral("0"), kind = Expected::Constant;
         const TargetColumn target = Column(columns, QStringLiteral("Umowy"), column);
-        row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), value);
+        row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), value, kind);
     }
     return row;
 }
@@ -611,13 +614,15 @@ const QString kContractRank = QStringLiteral(
 // Each source customer's latest contract.
 QString LatestContracts()
 {
-    // Each owner's greatest rank, then the contract of its key: a grouping
-    // and a look-up by key, never an owner's contracts against each other.
-    // The grouped owner compared as "+ 0": the server must not group again
-    // for each contract it reads (a lateral derived table).
+    // Each owner's greatest rank, then its customer and the contract of its
+    // key: a grouping and look-ups by key, never an owner's contracts
+    // against each other. The owners are grouped first and only then
+    // looked up among the customers: one look-up per owner rather than per
+    // contract. The grouped owner compared as "+ 0": the server must not
+    // group again for each contract it reads (a lateral derived table).
     return QStringLiteral(
-               "Umowy s join (select UM_INDEXUSER o, max(%1) r from Umowy where UM_INDEXUSER in (select U_INDEX "
-               "from Userdb) group by UM_INDEXUSER) l on s.UM_INDEX = cast(cast(right(l.r, 20) as decimal(20, 0)) - "
+               "(select UM_INDEXUSER o, max(%1) r from Umowy group by UM_INDEXUSER) l join Userdb u on u.U_INDEX = "
+               "l.o join Umowy s on s.UM_INDEX = cast(cast(right(l.r, 20) as decimal(20, 0)) - "
                "9223372036854775808 as signed) and s.UM_INDEXUSER = l.o + 0")
         .arg(kContractRank);
 }
@@ -628,12 +633,14 @@ QString CompareContracts(const MergedRows& merge, const Owners& owners, const Ca
 {
     const RowComparison row = ContractRow(merge, catalogue);
     const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("t.UM_INDEXUSER"));
+    // The latest contracts counted and summed up in the one reading of
+    // them: each customer that has contracts has one latest.
     QueryPtr counts = OpenQuery(
-        QStringLiteral("select (select count(distinct UM_INDEXUSER) from Umowy where UM_INDEXUSER in (select U_INDEX "
-                       "from Userdb)), count(*), count(distinct t.UM_INDEXUSER), ")
-        + ChecksumSum(row.StoredParts()) + QStringLiteral(" = (select ") + ChecksumSum(row.ExpectedParts())
-        + QStringLiteral(" from ") + LatestContracts() + QStringLiteral(") from ") + Target(QStringLiteral("Umowy"))
-        + QStringLiteral(" t") + ours);
+        QStringLiteral("select s.n, t.n, t.o, s.h = t.h from (select count(*) n, ") + ChecksumSum(row.ExpectedParts())
+        + QStringLiteral(" h from ") + row.ConstantParts() + QStringLiteral(", ") + LatestContracts()
+        + QStringLiteral(") s, (select count(*) n, count(distinct t.UM_INDEXUSER) o, ") + ChecksumSum(row.StoredParts())
+        + QStringLiteral(" h from ") + Target(QStringLiteral("Umowy")) + QStringLiteral(" t") + ours
+        + QStringLiteral(") t"));
     const long long expected = counts->Fields(0).AsString().toLongLong();
     const long long actual = counts->Fields(1).AsString().toLongLong();
     const long long owners_ = counts->Fields(2).AsString().toLongLong();
