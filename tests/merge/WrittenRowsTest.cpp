@@ -145,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "update %T.Pz set PZ_NUMER = PZ_NUMER - 1, PZ_NUMERTXT = concat(PZ_NUMER, '/x') order by PZ_INDEX "
                   "desc limit 1",
                   "Pz", "bez luk i powtórzeń"},
+        // The last request moved onto the customer and day of the one
+        // before it: as many requests as called for, one customer twice.
+        FaultCase{"RequestTwiceADay",
+                  "update %T.Pz p join (select PZ_INDEXUSER u, PZ_DATAWYSTAWIENIA d from %T.Pz order by PZ_INDEX desc "
+                  "limit 1, 1) x join (select max(PZ_INDEX) k from %T.Pz) m on p.PZ_INDEX = m.k set p.PZ_INDEXUSER = "
+                  "x.u, p.PZ_DATAWYSTAWIENIA = x.d",
+                  "Pz", "klient ma więcej niż jedno wezwanie do zapłaty z jednego dnia"},
         FaultCase{"PositionAmount",
                   "update %T.PzPozycje set PZP_CENABRUTTO = PZP_CENABRUTTO * 2 order by PZP_INDEX desc limit 1",
                   "PzPozycje", "kolumna PZP_CENABRUTTO"},

@@ -268,12 +268,14 @@ struct NumberFigures {
 
 // "count(*) fn, count(distinct N) fd, min(N) ff, max(N) fl, count(distinct
 // M) fc": the figures of NumberFigures, in order, named for a derived
-// table; kNumberFigures reads them from it.
-QString NumberFiguresSql(const QString& number, const QString& onePerCustomer)
+// table; kNumberFigures reads them from it. Without M, fc is the count.
+QString NumberFiguresSql(const QString& number, const QString& onePerCustomer = QString())
 {
     return QStringLiteral("count(*) fn, count(distinct ") + number + QStringLiteral(") fd, min(") + number
-           + QStringLiteral(") ff, max(") + number + QStringLiteral(") fl, count(distinct ") + onePerCustomer
-           + QStringLiteral(") fc");
+           + QStringLiteral(") ff, max(") + number + QStringLiteral(") fl, ")
+           + (onePerCustomer.isEmpty() ? QStringLiteral("count(*)")
+                                       : QStringLiteral("count(distinct ") + onePerCustomer + QLatin1Char(')'))
+           + QStringLiteral(" fc");
 }
 const QString kNumberFigures = QStringLiteral("t.fn, t.fd, t.ff, t.fl, t.fc");
 
@@ -419,17 +421,23 @@ QString CompareRequests(const MergedRows& merge, const Owners& owners, const Cat
         + ChecksumSum(PartsOf(expected, Side::Expected,
                               {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
         + QStringLiteral(" h") + CalledForRequests(expected.ConstantParts()) + QStringLiteral(") s, (select ")
-        + NumberFiguresSql(QStringLiteral("p.PZ_NUMER"), QStringLiteral("p.PZ_INDEXUSER, p.PZ_DATAWYSTAWIENIA"))
-        + QStringLiteral(", ")
+        + NumberFiguresSql(QStringLiteral("p.PZ_NUMER")) + QStringLiteral(", ")
         + ChecksumSum(PartsOf(stored, Side::Stored, {QStringLiteral("p.PZ_INDEXUSER"), numberText}))
         + QStringLiteral(" h from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
         + owners.Of(QStringLiteral("p.PZ_INDEXUSER")) + QStringLiteral(") t"));
     const long long calledFor = q->Fields(0).AsString().toLongLong();
-    const NumberFigures figures = ReadNumberFigures(*q, 1);
+    NumberFigures figures = ReadNumberFigures(*q, 1);
     const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
     q.reset();
     if (figures.count != calledFor)
         return CountDifference(figures.count, calledFor);
+    // Whether a customer has two requests of one day is counted only where
+    // the checksums differ: where they agree, the requests are those the
+    // balances call for, at most one a day for each customer.
+    if (!same)
+        figures.perCustomer = Scalar(QStringLiteral("select count(distinct p.PZ_INDEXUSER, p.PZ_DATAWYSTAWIENIA) from ")
+                                     + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
+                                     + owners.Of(QStringLiteral("p.PZ_INDEXUSER")));
     const QString numbers =
         CompareNumbers(figures, QStringLiteral("PZ_NUMER"), merge.latestRequestNumber,
                        QStringLiteral("klient ma więcej niż jedno wezwanie do zapłaty z jednego dnia"));
