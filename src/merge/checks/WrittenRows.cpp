@@ -622,16 +622,16 @@ const QString kContractRank = QStringLiteral(
 // Each source customer's latest contract.
 QString LatestContracts()
 {
-    // Each owner's greatest rank, then its customer and the contract of its
-    // key: a grouping and look-ups by key, never an owner's contracts
-    // against each other. The owners are grouped first and only then
-    // looked up among the customers: one look-up per owner rather than per
-    // contract. The grouped owner compared as "+ 0": the server must not
-    // group again for each contract it reads (a lateral derived table).
+    // Each owner's greatest rank, then the contract of its key: a grouping
+    // and a look-up by key, never an owner's contracts against each other.
+    // The owners are grouped first and only then looked for among the
+    // customers: one look-up per owner rather than per contract. The
+    // grouped owner compared as "+ 0": the server must not group again for
+    // each contract it reads (a lateral derived table).
     return QStringLiteral(
-               "(select UM_INDEXUSER o, max(%1) r from Umowy group by UM_INDEXUSER) l join Userdb u on u.U_INDEX = "
-               "l.o join Umowy s on s.UM_INDEX = cast(cast(right(l.r, 20) as decimal(20, 0)) - "
-               "9223372036854775808 as signed) and s.UM_INDEXUSER = l.o + 0")
+               "(select UM_INDEXUSER o, max(%1) r from Umowy group by UM_INDEXUSER) l join Umowy s on s.UM_INDEX = "
+               "cast(cast(right(l.r, 20) as decimal(20, 0)) - 9223372036854775808 as signed) and s.UM_INDEXUSER = "
+               "l.o + 0 where l.o in (select U_INDEX from Userdb)")
         .arg(kContractRank);
 }
 
