@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QList>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
@@ -88,6 +87,23 @@ constexpr const char* kProofPlugins = "mysql_native_password,client_ed25519";
 constexpr const char* kSha2Plugins = ",caching_sha2_password,sha256_password";
 constexpr unsigned kPluginNotAllowed = 5010;  // CR_PLUGIN_NOT_ALLOWED
 
+// Whether every character is a digit 0-9 (or, with `hex`, a-f or A-F).
+// Checked by hand, not with QRegularExpression: a connection is also opened
+// on threads that Qt did not start (the one a console signal arrives on),
+// and on Windows Qt frees such a thread's regular-expression stack after
+// the thread has gone, reading memory that is no longer its own.
+bool AllAsciiDigits(QStringView text, bool hex)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool digit = u >= u'0' && u <= u'9';
+        const bool letter = (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!digit && !(hex && letter))
+            return false;
+    }
+    return true;
+}
+
 // An empty folder of our own, for the client library's plugins: nothing
 // there to load, whatever name a server asks for.
 const QByteArray& PluginFolder()
@@ -114,8 +130,7 @@ QByteArray FingerprintParam(const QString& text)
     digits.remove(QLatin1Char(':'));
     if (digits.isEmpty())
         return QByteArray();
-    static const QRegularExpression sha1(QStringLiteral("^[0-9A-Fa-f]{40}$"));
-    if (!sha1.match(digits).hasMatch())
+    if (digits.size() != 40 || !AllAsciiDigits(digits, true))
         throw Exception(QStringLiteral("Nieprawidłowy odcisk certyfikatu serwera (oczekiwany SHA-1: 40 cyfr "
                                        "szesnastkowych, np. z openssl x509 -noout -fingerprint -sha1): %1")
                             .arg(text.trimmed()));
@@ -201,8 +216,10 @@ unsigned PortFromParam(const QString& text)
     const QString port = text.trimmed();
     if (port.isEmpty())
         return kDefaultPort;
-    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+$"));
-    if (!number.match(port).hasMatch())
+    const QStringView digits = port.startsWith(QLatin1Char('+')) || port.startsWith(QLatin1Char('-'))
+                                   ? QStringView(port).mid(1)
+                                   : QStringView(port);
+    if (digits.isEmpty() || !AllAsciiDigits(digits, false))
         return 0;
     bool ok = false;
     const qlonglong value = port.toLongLong(&ok);
