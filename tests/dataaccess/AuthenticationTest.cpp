@@ -155,20 +155,24 @@ TEST(AuthenticationTest, FingerprintTheLibraryCannotCompareIsRefusedBeforeConnec
 {
     // Connector/C 3.3 compares SHA-1 fingerprints only: a SHA-256 one would
     // never match, and the operator would not learn why.
-    FakeServer server({FakeServer::Answer::DenyAccess, {}, {}, true});
-    Connection connection(QStringLiteral("Database1"));
-    connection.Params() = FakeServerParams(server, QStringLiteral("Tajne-Haslo-42"))
-                          << QStringLiteral("SslFingerprint=") + QString(64, QLatin1Char('A'));
-    try {
-        connection.Open();
-        ADD_FAILURE() << "opened";
-    } catch (const EDatabaseError& e) {
-        ADD_FAILURE() << "the server was asked: " << e.what();
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("SHA-1"))) << e.what();
+    // A SHA-256 fingerprint, and one of SHA-1's length that is not hex.
+    for (const QString& fingerprint : {QString(64, QLatin1Char('A')), QString(40, QLatin1Char('G'))}) {
+        SCOPED_TRACE(fingerprint.toStdString());
+        FakeServer server({FakeServer::Answer::DenyAccess, {}, {}, true});
+        Connection connection(QStringLiteral("Database1"));
+        connection.Params() = FakeServerParams(server, QStringLiteral("Tajne-Haslo-42"))
+                              << QStringLiteral("SslFingerprint=") + fingerprint;
+        try {
+            connection.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << "the server was asked: " << e.what();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("SHA-1"))) << e.what();
+        }
+        server.Finish();
+        EXPECT_EQ(server.Connections(), 0);
     }
-    server.Finish();
-    EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST(AuthenticationTest, TlsIsAskedForWhenTheServerOffersIt)

@@ -31,6 +31,10 @@ TEST(ConnectionPort, EmptyIs3306TextIsClientDefaultOutOfRangeFails)
         {"abc", 0},
         {"12ab", 0},
         {"3306.0", 0},
+        {"+8080", 8080},
+        {"+", 0},
+        {"- 1", 0},
+        {"\u0663\u0663\u0660\u0666", 0},  // digits, but not 0-9
         {"0", std::nullopt},
         {"65536", std::nullopt},
         {"-1", std::nullopt},
