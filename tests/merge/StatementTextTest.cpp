@@ -2,6 +2,7 @@
 // in place, pinned without a server: a change to a statement shows here
 // first, as a change of its text.
 #include "dataaccess/Exceptions.h"
+#include "merge/checks/StoredValues.h"
 #include "merge/checks/TableChecks.h"
 #include "merge/stages/BatchInsert.h"
 #include "merge/stages/ContractTransfer.h"
@@ -260,6 +261,34 @@ TEST(StatementText, SharedValueIsWrittenOnceAndRepeated)
     w << Shared{QStringLiteral("note"), QStringLiteral("other")};
     EXPECT_EQ(first.toStdString(), R"('it\'s', )");
     EXPECT_EQ(w.Sql().toStdString(), R"('it\'s')");
+}
+
+// The check's expected side: a value that is one for every row is read
+// from the one-row table that works it out once, in the order added; the
+// stored side reads every column of its own row.
+TEST(StatementText, ConstantExpectedValuesComeFromTheirOneRowTable)
+{
+    TargetColumn text;
+    text.name = QStringLiteral("T");
+    text.dataType = QStringLiteral("varchar");
+    text.charset = QStringLiteral("utf8mb4");
+    TargetColumn number;
+    number.name = QStringLiteral("N");
+    number.dataType = QStringLiteral("int");
+    EXPECT_EQ(RowComparison().ConstantParts().toStdString(), "(select 0 p0) kc");
+
+    RowComparison row;
+    row.Add(number, QStringLiteral("t.N"), QStringLiteral("s.N + 1"));
+    row.Add(text, QStringLiteral("t.T"), QStringLiteral("'x'"), Expected::Constant);
+    row.Add(number, QStringLiteral("t.M"), QStringLiteral("0"), Expected::Constant);
+    EXPECT_EQ(row.ExpectedParts().join(QStringLiteral(" | ")).toStdString(),
+              "ifnull(concat('v', cast((s.N + 1) as signed)), 'n') | kc.p1 | kc.p2");
+    EXPECT_EQ(row.ConstantParts().toStdString(),
+              "(select ifnull(concat('v', cast(convert(('x') using utf8mb4) as binary)), 'n') p1, "
+              "ifnull(concat('v', cast((0) as signed)), 'n') p2) kc");
+    EXPECT_EQ(row.StoredParts().join(QStringLiteral(" | ")).toStdString(),
+              "ifnull(concat('v', (t.N)), 'n') | ifnull(concat('v', cast((t.T) as binary)), 'n') | "
+              "ifnull(concat('v', (t.M)), 'n')");
 }
 
 TEST(StatementText, ReplacementOfAMissingColumnIsRefused)
