@@ -713,6 +713,12 @@ unsigned long Connection::ThreadId() const
     return mysql_ ? mysql_thread_id(mysql_) : 0;
 }
 
+void Connection::Cancel()
+{
+    if (mysql_)
+        mariadb_cancel(mysql_);
+}
+
 void Connection::RaiseReadWarning() const
 {
     const QByteArray query = "SHOW WARNINGS";

@@ -122,6 +122,13 @@ public:
     // The server's thread id of the open connection (0 when closed).
     unsigned long ThreadId() const;
 
+    // From another thread, while a statement of this connection waits for
+    // the server: breaks the wait off at once (the client library shuts
+    // the socket; the server drops the session), and the statement fails.
+    // Every later statement fails too, until Close. Not while Open or
+    // Close runs; on a closed connection it does nothing.
+    void Cancel();
+
     // What a login needs, read from the parameters (Connection.cpp).
     struct LoginSettings;
 

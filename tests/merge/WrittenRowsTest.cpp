@@ -200,6 +200,49 @@ INSTANTIATE_TEST_SUITE_P(
                       "utf8mb4_bin not null default ''"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A login the server lets hold one session at a time: the check reads the
+// source's side on the run's own session instead, with the same verdicts.
+class OneSessionTest : public WrittenRowsTest {
+protected:
+    void SetUp() override
+    {
+        WrittenRowsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        user_ = test::UniqueDatabaseName("hm_one");
+        Exec("CREATE USER " + db().Quote(user_) + "@'%' IDENTIFIED BY " + db().Quote(kPassword)
+             + " WITH MAX_USER_CONNECTIONS 1");
+        for (const std::string& database : {source_, target_})
+            Exec("GRANT ALL ON " + billing::RawDb::QuoteName(database) + ".* TO " + db().Quote(user_) + "@'%'");
+        ConnectionSettings settings = view_->Settings();
+        settings.user = QString::fromStdString(user_);
+        settings.password = QString::fromLatin1(kPassword);
+        view_->SetSettings(settings);
+    }
+    void TearDown() override
+    {
+        if (!user_.empty())
+            Exec("DROP USER IF EXISTS " + db().Quote(user_) + "@'%'");
+        WrittenRowsTest::TearDown();
+    }
+
+    static constexpr const char* kPassword = "One-Session-5";
+    std::string user_;
+};
+
+TEST_F(OneSessionTest, CheckReadsOnTheRunsOwnSessionWhenNoOtherIsAllowed)
+{
+    const auto before = Checksums(target_);
+    const std::exception_ptr failure =
+        RunWithFault("update %T.Userdb set U_SALDO = U_SALDO + 1 order by U_INDEX desc limit 1");
+    ASSERT_TRUE(failure) << view_->LogText().toStdString();
+    EXPECT_NE(MessageOf(failure).find("kolumna U_SALDO ma wartość"), std::string::npos) << MessageOf(failure);
+    ExpectRolledBack(before);
+
+    view_->LogClear();
+    RunOk();
+}
+
 // A committed merge compared again: every table agrees after a clean
 // merge; a row changed afterwards is named by its table and key.
 struct ChangedCase {

@@ -5,6 +5,7 @@
 #include "merge/WrittenTables.h"
 #include "merge/checks/StoredValues.h"
 #include "merge/stages/StatementWriter.h"
+#include "sqlhelpers/ConcurrentReads.h"
 #include "sqlhelpers/SqlHelpers.h"
 
 namespace harvoln {
@@ -126,17 +127,53 @@ QStringList PartsOf(const RowComparison& row, Side side, const QStringList& lead
     return lead + (side == Side::Stored ? row.StoredParts() : row.ExpectedParts());
 }
 
+// One table's comparison: two reads and a verdict. The expected side reads
+// the source and the rules alone, nothing of the target, so that a session
+// of its own may read it while the run's session reads the stored side.
+// The verdict takes the first row of each read (NULL as a null text) and
+// reads on, row by row, only where the two disagree.
+struct TableCheck {
+    QString table;
+    QString expectedRead;  // empty: none
+    QString storedRead;
+    std::function<QString(const QStringList& expected, const QStringList& stored)> verdict;
+};
+
+long long Figure(const QStringList& row, int at)
+{
+    return row.value(at).toLongLong();
+}
+
+// Whether two checksum sums, read as texts of one decimal type, agree.
+bool SameSum(const QString& expected, const QString& stored)
+{
+    return !expected.isNull() && expected == stored;
+}
+
 // The first row that differs, found row by row: the slower comparison that
 // runs where the checksums of both sides disagree.
 QString CopiedWholeRowByRow(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
                             const Catalogue& catalogue);
 
+// How much the copy raised the customer numbers: as much as it raised the
+// lowest source customer's, whose copy is the lowest of the run's range.
+// As a literal ("null" when that copy is missing): the expected side reads
+// nothing of the target.
+QString CustomerNumberShift(const MergedRows& merge)
+{
+    QueryPtr q = OpenQuery(
+        QStringLiteral("select (select n0.U_NRKLIENTA from %1 n0 where n0.U_INDEX = %2 + (select min(U_INDEX) from "
+                       "Userdb)) - (select s0.U_NRKLIENTA from Userdb s0 order by s0.U_INDEX limit 1)")
+            .arg(Target(QStringLiteral("Userdb")), Num(merge.OffsetUser)));
+    return q->IsEmpty() || q->Fields(0).IsNull() ? QStringLiteral("null") : q->Fields(0).AsString();
+}
+
 // A table copied whole: every source row under its shifted key, each
 // column as the target stores the source's value. The rows of both sides
 // are counted and summed up by their checksums, each side in one scan
 // without a join; only where the sums differ are they joined row by row.
-QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
-                           const Catalogue& catalogue)
+TableCheck CopiedWholeCheck(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
+                            const Catalogue& catalogue, const QString& numberShift)
 {
     const QString name = QLatin1String(table.name);
     const QString key = QLatin1String(table.key);
@@ -153,12 +190,6 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
     const QString expectedKey = customers ? QStringLiteral("s.") + key
                                           : QStringLiteral("s.") + key + QStringLiteral(" - (select min(") + key
                                                 + QStringLiteral(") from ") + name + QLatin1Char(')');
-    // The customer numbers shifted as the lowest customer's is.
-    const QString numberShift =
-        QStringLiteral(
-            "((select n0.U_NRKLIENTA from %1 n0 where n0.U_INDEX = %2 + (select min(U_INDEX) from Userdb)) "
-            "- (select s0.U_NRKLIENTA from Userdb s0 order by s0.U_INDEX limit 1))")
-            .arg(Target(QStringLiteral("Userdb")), Num(merge.OffsetUser));
     RowComparison row;
     for (const QString& column : catalogue.Source(name)) {
         if (column.compare(key, Qt::CaseInsensitive) == 0)
@@ -168,7 +199,7 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
         if (column.compare(owner, Qt::CaseInsensitive) == 0)
             expectedValue = s + QStringLiteral(" + ") + Num(merge.OffsetUser);
         else if (customers && column.compare(QLatin1String("U_NRKLIENTA"), Qt::CaseInsensitive) == 0)
-            expectedValue = s + QStringLiteral(" + ") + numberShift;
+            expectedValue = s + QStringLiteral(" + (") + numberShift + QLatin1Char(')');
         const bool group = customers && column.compare(QLatin1String("U_GRUPA10"), Qt::CaseInsensitive) == 0;
         if (group)
             expectedValue = Num(merge.group);
@@ -176,21 +207,22 @@ QString CompareCopiedWhole(const WrittenTable& table, const MergedRows& merge, c
         row.Add(target, QStringLiteral("t.") + QuoteIdentifier(target.name), expectedValue,
                 group ? Expected::Constant : Expected::PerRow);
     }
-    QueryPtr q =
-        OpenQuery(QStringLiteral("select s.n, t.n, s.h = t.h from (select count(*) n, ")
-                  + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey})) + QStringLiteral(" h from ")
-                  + row.ConstantParts() + QStringLiteral(", ") + name + QStringLiteral(" s) s, (select count(*) n, ")
-                  + ChecksumSum(PartsOf(row, Side::Stored, {storedKey})) + QStringLiteral(" h from ") + Target(name)
-                  + QStringLiteral(" t where ") + owners.Of(QStringLiteral("t.") + owner) + QStringLiteral(") t"));
-    const long long expected = q->Fields(0).AsString().toLongLong();
-    const long long actual = q->Fields(1).AsString().toLongLong();
-    const bool same = !q->Fields(2).IsNull() && q->Fields(2).AsInteger() == 1;
-    q.reset();
-    if (actual != expected)
-        return CountDifference(actual, expected);
-    if (expected == 0 || same)
-        return QString();
-    return CopiedWholeRowByRow(table, merge, owners, catalogue);
+    return {name,
+            QStringLiteral("select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey}))
+                + QStringLiteral(" h from ") + row.ConstantParts() + QStringLiteral(", ") + name
+                + QStringLiteral(" s"),
+            QStringLiteral("select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Stored, {storedKey}))
+                + QStringLiteral(" h from ") + Target(name) + QStringLiteral(" t where ")
+                + owners.Of(QStringLiteral("t.") + owner),
+            [table, merge, owners, catalogue](const QStringList& e, const QStringList& t) {
+                const long long expected = Figure(e, 0);
+                const long long actual = Figure(t, 0);
+                if (actual != expected)
+                    return CountDifference(actual, expected);
+                if (expected == 0 || SameSum(e.value(1), t.value(1)))
+                    return QString();
+                return CopiedWholeRowByRow(table, merge, owners, catalogue);
+            }};
 }
 
 QString CopiedWholeRowByRow(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
@@ -267,8 +299,8 @@ struct NumberFigures {
 };
 
 // "count(*) fn, count(distinct N) fd, min(N) ff, max(N) fl, count(distinct
-// M) fc": the figures of NumberFigures, in order, named for a derived
-// table; kNumberFigures reads them from it. Without M, fc is the count.
+// M) fc": the figures of NumberFigures, in order. Without M, fc is the
+// count.
 QString NumberFiguresSql(const QString& number, const QString& onePerCustomer = QString())
 {
     return QStringLiteral("count(*) fn, count(distinct ") + number + QStringLiteral(") fd, min(") + number
@@ -277,17 +309,15 @@ QString NumberFiguresSql(const QString& number, const QString& onePerCustomer = 
                                        : QStringLiteral("count(distinct ") + onePerCustomer + QLatin1Char(')'))
            + QStringLiteral(" fc");
 }
-const QString kNumberFigures = QStringLiteral("t.fn, t.fd, t.ff, t.fl, t.fc");
-
-NumberFigures ReadNumberFigures(Query& q, int at)
+NumberFigures ReadNumberFigures(const QStringList& row, int at)
 {
     NumberFigures f;
-    f.count = q.Fields(at).AsString().toLongLong();
-    f.distinct = q.Fields(at + 1).AsString().toLongLong();
-    f.firstNull = q.Fields(at + 2).IsNull();
-    f.first = q.Fields(at + 2).AsString().toLongLong();
-    f.last = q.Fields(at + 3).AsString().toLongLong();
-    f.perCustomer = q.Fields(at + 4).AsString().toLongLong();
+    f.count = Figure(row, at);
+    f.distinct = Figure(row, at + 1);
+    f.firstNull = row.value(at + 2).isNull();
+    f.first = Figure(row, at + 2);
+    f.last = Figure(row, at + 3);
+    f.perCustomer = Figure(row, at + 4);
     return f;
 }
 
@@ -406,29 +436,12 @@ QString NumberTextSame(const TargetColumns& columns, const QString& table, const
                         QStringLiteral("concat(%1%2, %3)").arg(alias, number, Text(Suffix(merge))));
 }
 
-QString CompareRequests(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+// The requests' verdict from the figures of both sides: how many the
+// balances call for, what the stored ones' numbers tell and whether the
+// checksums agree.
+QString RequestsVerdict(const MergedRows& merge, const Owners& owners, const TargetColumns& columns,
+                        long long calledFor, NumberFigures figures, bool same)
 {
-    const TargetColumns columns = catalogue.Target(QStringLiteral("Pz"));
-    const QString numberText = NumberTextSame(columns, QStringLiteral("Pz"), QStringLiteral("PZ_NUMERTXT"),
-                                              QStringLiteral("p."), QStringLiteral("PZ_NUMER"), merge);
-    // Both sides summed up by their checksums in the statement that counts
-    // and reads the numbers: the customer, each column, whether the number
-    // text holds.
-    const RowComparison stored = RequestRow(merge, columns, OverdueRequest(DaysOf(merge.day)));
-    const RowComparison expected = RequestRow(merge, columns, kOverdueArm);
-    QueryPtr q = OpenQuery(
-        QStringLiteral("select s.n, ") + kNumberFigures + QStringLiteral(", s.h = t.h from (select count(*) n, ")
-        + ChecksumSum(PartsOf(expected, Side::Expected,
-                              {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
-        + QStringLiteral(" h") + CalledForRequests(expected.ConstantParts()) + QStringLiteral(") s, (select ")
-        + NumberFiguresSql(QStringLiteral("p.PZ_NUMER")) + QStringLiteral(", ")
-        + ChecksumSum(PartsOf(stored, Side::Stored, {QStringLiteral("p.PZ_INDEXUSER"), numberText}))
-        + QStringLiteral(" h from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
-        + owners.Of(QStringLiteral("p.PZ_INDEXUSER")) + QStringLiteral(") t"));
-    const long long calledFor = q->Fields(0).AsString().toLongLong();
-    NumberFigures figures = ReadNumberFigures(*q, 1);
-    const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
-    q.reset();
     if (figures.count != calledFor)
         return CountDifference(figures.count, calledFor);
     // Whether a customer has two requests of one day is counted only where
@@ -454,6 +467,31 @@ QString CompareRequests(const MergedRows& merge, const Owners& owners, const Cat
                            QStringLiteral("wezwanie %1 nie ma swojego klienta w bazie źródłowej"));
 }
 
+TableCheck RequestsCheck(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const TargetColumns columns = catalogue.Target(QStringLiteral("Pz"));
+    const QString numberText = NumberTextSame(columns, QStringLiteral("Pz"), QStringLiteral("PZ_NUMERTXT"),
+                                              QStringLiteral("p."), QStringLiteral("PZ_NUMER"), merge);
+    // Both sides summed up by their checksums, the stored one in the
+    // statement that counts and reads the numbers: the customer, each
+    // column, whether the number text holds.
+    const RowComparison stored = RequestRow(merge, columns, OverdueRequest(DaysOf(merge.day)));
+    const RowComparison expected = RequestRow(merge, columns, kOverdueArm);
+    return {QStringLiteral("Pz"),
+            QStringLiteral("select count(*) n, ")
+                + ChecksumSum(PartsOf(expected, Side::Expected,
+                                      {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
+                + QStringLiteral(" h") + CalledForRequests(expected.ConstantParts()),
+            QStringLiteral("select ") + NumberFiguresSql(QStringLiteral("p.PZ_NUMER")) + QStringLiteral(", ")
+                + ChecksumSum(PartsOf(stored, Side::Stored, {QStringLiteral("p.PZ_INDEXUSER"), numberText}))
+                + QStringLiteral(" h from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p where ")
+                + owners.Of(QStringLiteral("p.PZ_INDEXUSER")),
+            [merge, owners, columns](const QStringList& e, const QStringList& t) {
+                return RequestsVerdict(merge, owners, columns, Figure(e, 0), ReadNumberFigures(t, 0),
+                                       SameSum(e.value(1), t.value(5)));
+            }};
+}
+
 // A request's position and what each of its columns should hold, `overdue`
 // telling its request's kind.
 RowComparison PositionRow(const TargetColumns& columns, const QString& overdue)
@@ -475,7 +513,20 @@ RowComparison PositionRow(const TargetColumns& columns, const QString& overdue)
     return row;
 }
 
-QString CompareRequestPositions(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+// The first position that differs, or that has no request of a source
+// customer.
+QString PositionsRowByRow(const MergedRows& merge, const RowComparison& stored, const QString& ours)
+{
+    const QString joined = QStringLiteral(" from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p left join ")
+                           + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp on pp.PZP_INDEXPZ = p.PZ_INDEX");
+    return FirstDifference(
+        QStringLiteral("PZP_INDEX"), QStringLiteral("pp.PZP_INDEX"), stored,
+        joined + QStringLiteral(" left join Userdb s on s.U_INDEX = p.PZ_INDEXUSER - ") + Num(merge.OffsetUser) + ours,
+        QStringLiteral("(s.U_INDEX is not null and pp.PZP_INDEX is not null)"), QStringLiteral("pp.PZP_INDEX"),
+        QStringLiteral("pozycja %1 nie należy do wezwania klienta z bazy źródłowej"));
+}
+
+TableCheck PositionsCheck(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
 {
     const TargetColumns columns = catalogue.Target(QStringLiteral("PzPozycje"));
     const BalanceDays days = DaysOf(merge.day);
@@ -487,36 +538,29 @@ QString CompareRequestPositions(const MergedRows& merge, const Owners& owners, c
     // each of them. Their checksums hold their request's customer and day.
     const RowComparison stored = PositionRow(columns, OverdueRequest(days));
     const RowComparison expected = PositionRow(columns, kOverdueArm);
-    QueryPtr counts = OpenQuery(
-        QStringLiteral("select (select count(*) from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p") + ours
-        + QStringLiteral("), count(pp.PZP_INDEX), ")
-        + ChecksumSum(
-            PartsOf(stored, Side::Stored,
+    return {QStringLiteral("PzPozycje"),
+            QStringLiteral("select ")
+                + ChecksumSum(PartsOf(expected, Side::Expected,
+                                      {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
+                                       ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)")
+                                                                .arg(kOverdueArm, days.yesterday, days.today))}))
+                + CalledForRequests(expected.ConstantParts()),
+            QStringLiteral("select (select count(*) from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p")
+                + ours + QStringLiteral("), count(pp.PZP_INDEX), ")
+                + ChecksumSum(PartsOf(
+                    stored, Side::Stored,
                     {QStringLiteral("p.PZ_INDEXUSER"), StoredPart(issued, QStringLiteral("p.PZ_DATAWYSTAWIENIA"))}))
-        + QStringLiteral(" = (select ")
-        + ChecksumSum(PartsOf(
-            expected, Side::Expected,
-            {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
-             ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)").arg(kOverdueArm, days.yesterday, days.today))}))
-        + CalledForRequests(expected.ConstantParts()) + QStringLiteral(") from ") + Target(QStringLiteral("PzPozycje"))
-        + QStringLiteral(" pp join ") + Target(QStringLiteral("Pz"))
-        + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours);
-    const long long requests = counts->Fields(0).AsString().toLongLong();
-    const long long actual = counts->Fields(1).AsString().toLongLong();
-    const bool same = !counts->Fields(2).IsNull() && counts->Fields(2).AsInteger() == 1;
-    counts.reset();
-    if (actual != requests)
-        return CountDifference(actual, requests);
-    if (actual == 0 || same)
-        return QString();
-
-    const QString joined = QStringLiteral(" from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p left join ")
-                           + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp on pp.PZP_INDEXPZ = p.PZ_INDEX");
-    return FirstDifference(
-        QStringLiteral("PZP_INDEX"), QStringLiteral("pp.PZP_INDEX"), stored,
-        joined + QStringLiteral(" left join Userdb s on s.U_INDEX = p.PZ_INDEXUSER - ") + Num(merge.OffsetUser) + ours,
-        QStringLiteral("(s.U_INDEX is not null and pp.PZP_INDEX is not null)"), QStringLiteral("pp.PZP_INDEX"),
-        QStringLiteral("pozycja %1 nie należy do wezwania klienta z bazy źródłowej"));
+                + QStringLiteral(" from ") + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp join ")
+                + Target(QStringLiteral("Pz")) + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours,
+            [merge, stored, ours](const QStringList& e, const QStringList& t) {
+                const long long requests = Figure(t, 0);
+                const long long actual = Figure(t, 1);
+                if (actual != requests)
+                    return CountDifference(actual, requests);
+                if (actual == 0 || SameSum(e.value(0), t.value(2)))
+                    return QString();
+                return PositionsRowByRow(merge, stored, ours);
+            }};
 }
 
 // A payment and what each of its columns should hold.
@@ -541,26 +585,10 @@ RowComparison PaymentRow(const MergedRows& merge, const TargetColumns& columns)
     return row;
 }
 
-QString ComparePayments(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+// The payments' verdict from the figures of both sides.
+QString PaymentsVerdict(const MergedRows& merge, const Owners& owners, const TargetColumns& columns,
+                        const RowComparison& row, long long expected, const NumberFigures& figures, bool same)
 {
-    const TargetColumns columns = catalogue.Target(QStringLiteral("Oplaty"));
-    const RowComparison row = PaymentRow(merge, columns);
-    const QString numberText = NumberTextSame(columns, QStringLiteral("Oplaty"), QStringLiteral("O_NUMERTXT"),
-                                              QStringLiteral("o."), QStringLiteral("O_NUMER"), merge);
-    QueryPtr q = OpenQuery(
-        QStringLiteral("select s.n, ") + kNumberFigures + QStringLiteral(", s.h = t.h from (select count(*) n, ")
-        + ChecksumSum(
-            PartsOf(row, Side::Expected, {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
-        + QStringLiteral(" h from ") + row.ConstantParts()
-        + QStringLiteral(", Userdb s where coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0) s, (select ")
-        + NumberFiguresSql(QStringLiteral("o.O_NUMER"), QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(", ")
-        + ChecksumSum(PartsOf(row, Side::Stored, {QStringLiteral("o.O_INDEXUSER"), numberText}))
-        + QStringLiteral(" h from ") + Target(QStringLiteral("Oplaty")) + QStringLiteral(" o where ")
-        + owners.Of(QStringLiteral("o.O_INDEXUSER")) + QStringLiteral(") t"));
-    const long long expected = q->Fields(0).AsString().toLongLong();
-    const NumberFigures figures = ReadNumberFigures(*q, 1);
-    const bool same = !q->Fields(6).IsNull() && q->Fields(6).AsInteger() == 1;
-    q.reset();
     if (figures.count != expected)
         return CountDifference(figures.count, expected);
     const QString numbers = CompareNumbers(figures, QStringLiteral("O_NUMER"), merge.latestPaymentNumber,
@@ -578,6 +606,29 @@ QString ComparePayments(const MergedRows& merge, const Owners& owners, const Cat
                                + owners.Of(QStringLiteral("o.O_INDEXUSER")),
                            QStringLiteral("(s.U_INDEX is not null)"), QStringLiteral("o.O_INDEX"),
                            QStringLiteral("wpłata %1 nie ma swojego klienta w bazie źródłowej"));
+}
+
+TableCheck PaymentsCheck(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const TargetColumns columns = catalogue.Target(QStringLiteral("Oplaty"));
+    const RowComparison row = PaymentRow(merge, columns);
+    const QString numberText = NumberTextSame(columns, QStringLiteral("Oplaty"), QStringLiteral("O_NUMERTXT"),
+                                              QStringLiteral("o."), QStringLiteral("O_NUMER"), merge);
+    return {QStringLiteral("Oplaty"),
+            QStringLiteral("select count(*) n, ")
+                + ChecksumSum(PartsOf(row, Side::Expected,
+                                      {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser), QStringLiteral("1")}))
+                + QStringLiteral(" h from ") + row.ConstantParts()
+                + QStringLiteral(", Userdb s where coalesce(s.U_SALDOZALEGLE, 0) = 0 and s.U_SALDO > 0"),
+            QStringLiteral("select ") + NumberFiguresSql(QStringLiteral("o.O_NUMER"), QStringLiteral("o.O_INDEXUSER"))
+                + QStringLiteral(", ")
+                + ChecksumSum(PartsOf(row, Side::Stored, {QStringLiteral("o.O_INDEXUSER"), numberText}))
+                + QStringLiteral(" h from ") + Target(QStringLiteral("Oplaty")) + QStringLiteral(" o where ")
+                + owners.Of(QStringLiteral("o.O_INDEXUSER")),
+            [merge, owners, columns, row](const QStringList& e, const QStringList& t) {
+                return PaymentsVerdict(merge, owners, columns, row, Figure(e, 0), ReadNumberFigures(t, 0),
+                                       SameSum(e.value(1), t.value(5)));
+            }};
 }
 
 // A transferred contract and what each of its columns but the key should
@@ -637,30 +688,10 @@ QString LatestContracts()
 
 // One contract per customer that had one: its latest (by date concluded,
 // then by key), marked as transferred.
-QString CompareContracts(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+// The first transferred contract that differs from its source contract,
+// or that has none.
+QString ContractsRowByRow(const MergedRows& merge, const RowComparison& row, const QString& ours)
 {
-    const RowComparison row = ContractRow(merge, catalogue);
-    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("t.UM_INDEXUSER"));
-    // The latest contracts counted and summed up in the one reading of
-    // them: each customer that has contracts has one latest.
-    QueryPtr counts = OpenQuery(
-        QStringLiteral("select s.n, t.n, t.o, s.h = t.h from (select count(*) n, ") + ChecksumSum(row.ExpectedParts())
-        + QStringLiteral(" h from ") + row.ConstantParts() + QStringLiteral(", ") + LatestContracts()
-        + QStringLiteral(") s, (select count(*) n, count(distinct t.UM_INDEXUSER) o, ") + ChecksumSum(row.StoredParts())
-        + QStringLiteral(" h from ") + Target(QStringLiteral("Umowy")) + QStringLiteral(" t") + ours
-        + QStringLiteral(") t"));
-    const long long expected = counts->Fields(0).AsString().toLongLong();
-    const long long actual = counts->Fields(1).AsString().toLongLong();
-    const long long owners_ = counts->Fields(2).AsString().toLongLong();
-    const bool same = !counts->Fields(3).IsNull() && counts->Fields(3).AsInteger() == 1;
-    counts.reset();
-    if (actual != expected)
-        return CountDifference(actual, expected);
-    if (owners_ != actual)
-        return QStringLiteral("klient ma więcej niż jedną przeniesioną umowę");
-    if (actual == 0 || same)
-        return QString();
-
     return FirstDifference(
         QStringLiteral("UM_INDEX"), QStringLiteral("t.UM_INDEX"), row,
         QStringLiteral(" from ")
@@ -677,6 +708,30 @@ QString CompareContracts(const MergedRows& merge, const Owners& owners, const Ca
         QStringLiteral("umowa %1 nie ma swojej umowy w bazie źródłowej"));
 }
 
+TableCheck ContractsCheck(const MergedRows& merge, const Owners& owners, const Catalogue& catalogue)
+{
+    const RowComparison row = ContractRow(merge, catalogue);
+    const QString ours = QStringLiteral(" where ") + owners.Of(QStringLiteral("t.UM_INDEXUSER"));
+    // The latest contracts counted and summed up in the one reading of
+    // them: each customer that has contracts has one latest.
+    return {QStringLiteral("Umowy"),
+            QStringLiteral("select count(*) n, ") + ChecksumSum(row.ExpectedParts()) + QStringLiteral(" h from ")
+                + row.ConstantParts() + QStringLiteral(", ") + LatestContracts(),
+            QStringLiteral("select count(*) n, count(distinct t.UM_INDEXUSER) o, ") + ChecksumSum(row.StoredParts())
+                + QStringLiteral(" h from ") + Target(QStringLiteral("Umowy")) + QStringLiteral(" t") + ours,
+            [merge, row, ours](const QStringList& e, const QStringList& t) {
+                const long long expected = Figure(e, 0);
+                const long long actual = Figure(t, 0);
+                if (actual != expected)
+                    return CountDifference(actual, expected);
+                if (Figure(t, 1) != actual)
+                    return QStringLiteral("klient ma więcej niż jedną przeniesioną umowę");
+                if (actual == 0 || SameSum(e.value(1), t.value(2)))
+                    return QString();
+                return ContractsRowByRow(merge, row, ours);
+            }};
+}
+
 // The highest customer key the source refers to: its customers and the
 // owners of the rows copied with them.
 long long SourceHighestReference()
@@ -689,33 +744,79 @@ long long SourceHighestReference()
     return Scalar(sql + QStringLiteral(") m"));
 }
 
+// Every written table's check, in the order the run writes them.
+std::vector<TableCheck> TableChecks(const MergedRows& merge)
+{
+    const Owners owners{merge.OffsetUser, merge.highestCustomer};
+    const Catalogue catalogue = ReadCatalogue();
+    const QString numberShift = CustomerNumberShift(merge);
+    std::vector<TableCheck> checks;
+    for (const WrittenTable& table : kWrittenTables) {
+        const QString name = QLatin1String(table.name);
+        if (name == QLatin1String("Grupy")) {
+            checks.push_back({name, QString(),
+                              QStringLiteral("select count(*) from ") + Target(name)
+                                  + QStringLiteral(" where GR_INDEX = ") + Num(merge.group),
+                              [group = merge.group](const QStringList&, const QStringList& t) {
+                                  return Figure(t, 0) == 1
+                                             ? QString()
+                                             : QStringLiteral("brak grupy łączenia GR_INDEX = %1").arg(group);
+                              }});
+        } else if (table.written == Written::CopiedWhole) {
+            checks.push_back(CopiedWholeCheck(table, merge, owners, catalogue, numberShift));
+        } else if (name == QLatin1String("Pz")) {
+            checks.push_back(RequestsCheck(merge, owners, catalogue));
+        } else if (name == QLatin1String("PzPozycje")) {
+            checks.push_back(PositionsCheck(merge, owners, catalogue));
+        } else if (name == QLatin1String("Oplaty")) {
+            checks.push_back(PaymentsCheck(merge, owners, catalogue));
+        } else if (name == QLatin1String("Umowy")) {
+            checks.push_back(ContractsCheck(merge, owners, catalogue));
+        }
+    }
+    return checks;
+}
+
+QStringList FirstRow(const QString& sql)
+{
+    QueryPtr q = OpenQuery(sql);
+    return FirstRowOf(*q);
+}
+
+// The expected sides of `checks`, in order, one for each check that has
+// one: read on a session of their own while the run's own session reads
+// the stored sides (`stored`, filled in order), and read by the run's
+// session after all when that other session could not read them.
+std::vector<QStringList> ReadBothSides(const std::vector<TableCheck>& checks, std::vector<QStringList>& stored,
+                                       const std::function<void()>& between)
+{
+    QStringList reads;
+    for (const TableCheck& check : checks)
+        if (!check.expectedRead.isEmpty())
+            reads << check.expectedRead;
+    ConcurrentReads aside(Database->Params(), reads);
+    for (const TableCheck& check : checks) {
+        stored.push_back(FirstRow(check.storedRead));
+        if (between)
+            between();
+    }
+    if (std::optional<std::vector<QStringList>> expected = aside.Results(between))
+        return *expected;
+    std::vector<QStringList> expected;
+    for (const QString& read : reads)
+        expected.push_back(FirstRow(read));
+    return expected;
+}
+
 }  // namespace
 
 std::vector<TableVerdict> CompareMergedRows(const MergedRows& merge, const std::function<void()>& between)
 {
-    const Owners owners{merge.OffsetUser, merge.highestCustomer};
-    const Catalogue catalogue = ReadCatalogue();
     std::vector<TableVerdict> verdicts;
-    for (const WrittenTable& table : kWrittenTables) {
-        const QString name = QLatin1String(table.name);
-        QString difference;
-        if (name == QLatin1String("Grupy")) {
-            const long long groups = Scalar(QStringLiteral("select count(*) from ") + Target(name)
-                                            + QStringLiteral(" where GR_INDEX = ") + Num(merge.group));
-            if (groups != 1)
-                difference = QStringLiteral("brak grupy łączenia GR_INDEX = %1").arg(merge.group);
-        } else if (table.written == Written::CopiedWhole) {
-            difference = CompareCopiedWhole(table, merge, owners, catalogue);
-        } else if (name == QLatin1String("Pz")) {
-            difference = CompareRequests(merge, owners, catalogue);
-        } else if (name == QLatin1String("PzPozycje")) {
-            difference = CompareRequestPositions(merge, owners, catalogue);
-        } else if (name == QLatin1String("Oplaty")) {
-            difference = ComparePayments(merge, owners, catalogue);
-        } else if (name == QLatin1String("Umowy")) {
-            difference = CompareContracts(merge, owners, catalogue);
-        }
-        verdicts.push_back({name, difference});
+    for (const TableCheck& check : TableChecks(merge)) {
+        const QStringList expected = check.expectedRead.isEmpty() ? QStringList() : FirstRow(check.expectedRead);
+        const QStringList stored = FirstRow(check.storedRead);
+        verdicts.push_back({check.table, check.verdict(expected, stored)});
         if (between)
             between();
     }
@@ -745,7 +846,19 @@ void CheckWrittenRows(const RunState& state, const QDate& today, long long lates
     merge.monthly = state.NumeracjaMiesieczna;
     merge.latestRequestNumber = latestRequestNumber;
     merge.latestPaymentNumber = latestPaymentNumber;
-    for (const TableVerdict& verdict : CompareMergedRows(merge, between)) {
+    // The expected sides are read on a session of their own, which sees the
+    // source as the run copied it: the run's copying reads hold the copied
+    // rows locked until it ends. A source changed otherwise during the run
+    // shows as a difference.
+    const std::vector<TableCheck> checks = TableChecks(merge);
+    std::vector<QStringList> stored;
+    const std::vector<QStringList> expected = ReadBothSides(checks, stored, between);
+    std::size_t nextExpected = 0;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const TableCheck& check = checks[i];
+        const QStringList none;
+        const QStringList& e = check.expectedRead.isEmpty() ? none : expected.at(nextExpected++);
+        const TableVerdict verdict{check.table, check.verdict(e, stored[i])};
         if (verdict.difference.isEmpty())
             continue;
         QString text = QStringLiteral(
