@@ -209,8 +209,7 @@ TableCheck CopiedWholeCheck(const WrittenTable& table, const MergedRows& merge, 
     }
     return {name,
             QStringLiteral("select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Expected, {expectedKey}))
-                + QStringLiteral(" h from ") + row.ConstantParts() + QStringLiteral(", ") + name
-                + QStringLiteral(" s"),
+                + QStringLiteral(" h from ") + row.ConstantParts() + QStringLiteral(", ") + name + QStringLiteral(" s"),
             QStringLiteral("select count(*) n, ") + ChecksumSum(PartsOf(row, Side::Stored, {storedKey}))
                 + QStringLiteral(" h from ") + Target(name) + QStringLiteral(" t where ")
                 + owners.Of(QStringLiteral("t.") + owner),
@@ -538,29 +537,30 @@ TableCheck PositionsCheck(const MergedRows& merge, const Owners& owners, const C
     // each of them. Their checksums hold their request's customer and day.
     const RowComparison stored = PositionRow(columns, OverdueRequest(days));
     const RowComparison expected = PositionRow(columns, kOverdueArm);
-    return {QStringLiteral("PzPozycje"),
-            QStringLiteral("select ")
-                + ChecksumSum(PartsOf(expected, Side::Expected,
-                                      {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
-                                       ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)")
-                                                                .arg(kOverdueArm, days.yesterday, days.today))}))
-                + CalledForRequests(expected.ConstantParts()),
-            QStringLiteral("select (select count(*) from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p")
-                + ours + QStringLiteral("), count(pp.PZP_INDEX), ")
-                + ChecksumSum(PartsOf(
-                    stored, Side::Stored,
-                    {QStringLiteral("p.PZ_INDEXUSER"), StoredPart(issued, QStringLiteral("p.PZ_DATAWYSTAWIENIA"))}))
-                + QStringLiteral(" from ") + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp join ")
-                + Target(QStringLiteral("Pz")) + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours,
-            [merge, stored, ours](const QStringList& e, const QStringList& t) {
-                const long long requests = Figure(t, 0);
-                const long long actual = Figure(t, 1);
-                if (actual != requests)
-                    return CountDifference(actual, requests);
-                if (actual == 0 || SameSum(e.value(0), t.value(2)))
-                    return QString();
-                return PositionsRowByRow(merge, stored, ours);
-            }};
+    return {
+        QStringLiteral("PzPozycje"),
+        QStringLiteral("select ")
+            + ChecksumSum(PartsOf(
+                expected, Side::Expected,
+                {QStringLiteral("s.U_INDEX + ") + Num(merge.OffsetUser),
+                 ExpectedPart(issued, QStringLiteral("if(%1, %2, %3)").arg(kOverdueArm, days.yesterday, days.today))}))
+            + CalledForRequests(expected.ConstantParts()),
+        QStringLiteral("select (select count(*) from ") + Target(QStringLiteral("Pz")) + QStringLiteral(" p") + ours
+            + QStringLiteral("), count(pp.PZP_INDEX), ")
+            + ChecksumSum(
+                PartsOf(stored, Side::Stored,
+                        {QStringLiteral("p.PZ_INDEXUSER"), StoredPart(issued, QStringLiteral("p.PZ_DATAWYSTAWIENIA"))}))
+            + QStringLiteral(" from ") + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp join ")
+            + Target(QStringLiteral("Pz")) + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours,
+        [merge, stored, ours](const QStringList& e, const QStringList& t) {
+            const long long requests = Figure(t, 0);
+            const long long actual = Figure(t, 1);
+            if (actual != requests)
+                return CountDifference(actual, requests);
+            if (actual == 0 || SameSum(e.value(0), t.value(2)))
+                return QString();
+            return PositionsRowByRow(merge, stored, ours);
+        }};
 }
 
 // A payment and what each of its columns should hold.
