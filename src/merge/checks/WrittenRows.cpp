@@ -150,6 +150,18 @@ bool SameSum(const QString& expected, const QString& stored)
     return !expected.isNull() && expected == stored;
 }
 
+// The verdict of two sides that are counted and summed up by their
+// checksums: the counts first, then the sums; only where the sums differ
+// is the table compared row by row.
+QString CountsThenSums(long long actual, long long expected, bool sameSums, const std::function<QString()>& rowByRow)
+{
+    if (actual != expected)
+        return CountDifference(actual, expected);
+    if (actual == 0 || sameSums)
+        return QString();
+    return rowByRow();
+}
+
 // The first row that differs, found row by row: the slower comparison that
 // runs where the checksums of both sides disagree.
 QString CopiedWholeRowByRow(const WrittenTable& table, const MergedRows& merge, const Owners& owners,
@@ -214,13 +226,8 @@ TableCheck CopiedWholeCheck(const WrittenTable& table, const MergedRows& merge, 
                 + QStringLiteral(" h from ") + Target(name) + QStringLiteral(" t where ")
                 + owners.Of(QStringLiteral("t.") + owner),
             [table, merge, owners, catalogue](const QStringList& e, const QStringList& t) {
-                const long long expected = Figure(e, 0);
-                const long long actual = Figure(t, 0);
-                if (actual != expected)
-                    return CountDifference(actual, expected);
-                if (expected == 0 || SameSum(e.value(1), t.value(1)))
-                    return QString();
-                return CopiedWholeRowByRow(table, merge, owners, catalogue);
+                return CountsThenSums(Figure(t, 0), Figure(e, 0), SameSum(e.value(1), t.value(1)),
+                                      [&] { return CopiedWholeRowByRow(table, merge, owners, catalogue); });
             }};
 }
 
@@ -553,13 +560,9 @@ TableCheck PositionsCheck(const MergedRows& merge, const Owners& owners, const C
             + QStringLiteral(" from ") + Target(QStringLiteral("PzPozycje")) + QStringLiteral(" pp join ")
             + Target(QStringLiteral("Pz")) + QStringLiteral(" p on p.PZ_INDEX = pp.PZP_INDEXPZ") + ours,
         [merge, stored, ours](const QStringList& e, const QStringList& t) {
-            const long long requests = Figure(t, 0);
-            const long long actual = Figure(t, 1);
-            if (actual != requests)
-                return CountDifference(actual, requests);
-            if (actual == 0 || SameSum(e.value(0), t.value(2)))
-                return QString();
-            return PositionsRowByRow(merge, stored, ours);
+            // As many positions as the run's requests.
+            return CountsThenSums(Figure(t, 1), Figure(t, 0), SameSum(e.value(0), t.value(2)),
+                                  [&] { return PositionsRowByRow(merge, stored, ours); });
         }};
 }
 
@@ -720,15 +723,12 @@ TableCheck ContractsCheck(const MergedRows& merge, const Owners& owners, const C
             QStringLiteral("select count(*) n, count(distinct t.UM_INDEXUSER) o, ") + ChecksumSum(row.StoredParts())
                 + QStringLiteral(" h from ") + Target(QStringLiteral("Umowy")) + QStringLiteral(" t") + ours,
             [merge, row, ours](const QStringList& e, const QStringList& t) {
-                const long long expected = Figure(e, 0);
                 const long long actual = Figure(t, 0);
-                if (actual != expected)
-                    return CountDifference(actual, expected);
-                if (Figure(t, 1) != actual)
+                // As many as called for, but one customer twice.
+                if (actual == Figure(e, 0) && Figure(t, 1) != actual)
                     return QStringLiteral("klient ma więcej niż jedną przeniesioną umowę");
-                if (actual == 0 || SameSum(e.value(1), t.value(2)))
-                    return QString();
-                return ContractsRowByRow(merge, row, ours);
+                return CountsThenSums(actual, Figure(e, 0), SameSum(e.value(1), t.value(2)),
+                                      [&] { return ContractsRowByRow(merge, row, ours); });
             }};
 }
 
